@@ -1,0 +1,49 @@
+#include "app/game_setup.h"
+
+#include <ostream>
+
+#include "app/script_runner.h"
+#include "content/engine_demo.h"
+#include "platform/engine.h"
+#ifdef VANTORI_HAVE_WINDOW_DEMO
+#include "content/window_demo.h"
+#endif
+
+namespace app {
+
+using namespace engine;
+
+void registerGame(bool windowed) {
+    (void)windowed;
+    content::registerEngineDemoScene();
+#ifdef VANTORI_HAVE_WINDOW_DEMO
+    registerWindowDemoScene();
+#endif
+}
+
+std::string firstScene(bool windowed) {
+#ifdef VANTORI_HAVE_WINDOW_DEMO
+    if (windowed) return "Demo";
+#endif
+    (void)windowed;
+    return "EngineDemo";
+}
+
+void addGameQueries(ScriptRunner& runner) {
+    runner.addQuery("money", [] { return std::to_string(Prefs::getInt("money", 50000)); });
+}
+
+void printHeadlessSummary(std::ostream& out) {
+    Scene* s = SceneManager::activeScene();
+    out << "vantori (headless): ran " << Time::frameCount() << " frames, " << Time::time()
+        << " s of game time in scene '" << (s ? s->name() : std::string("none")) << "'\n";
+    int objects = 0;
+    if (s)
+        for (GameObject* g : s->rootObjects()) {
+            (void)g;
+            ++objects;
+        }
+    out << "  " << objects << " objects at the root of the scene; save data in " << Paths::dataDir() << "\n";
+}
+
+}  // namespace app

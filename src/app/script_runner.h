@@ -1,0 +1,66 @@
+// The scripted runner: plays a journey written one command a line against the running engine.
+//
+//   load SCENE                        single-load a scene and wait until it is active
+//   press NAME                        a one-shot press of the control NAME, as a finger would make it
+//   hold NAME / release NAME          a held press and its release
+//   key KEY [SECONDS]                 a keyboard key held for a while (key w 3, key space)
+//   wait N frames | wait S s | wait until QUERY [OP VALUE] [timeout S]
+//   pref set int|float|string KEY VALUE
+//   print QUERY                       prints "QUERY = value" on standard output
+//   expect QUERY OP VALUE             OP is == != < <= > >=
+//   QUERY: pref int|float|string KEY | scene | timescale | money | object NAME exists|active|x|y|z
+//        | text NAME | tag TAG count
+//
+// '#' starts a comment; a NAME, KEY or VALUE with blanks is written in double quotes.
+// Exit codes: 0 all passed, 1 a failed expectation / timed-out wait / missing control,
+// 2 a malformed script (unknown command, bad number, missing argument, unreadable file).
+#pragma once
+
+#include <functional>
+#include <iosfwd>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace app {
+
+class ScriptRunner {
+public:
+    /// `frameSeconds` is the fixed frame time the runner steps the engine with.
+    explicit ScriptRunner(std::ostream& out, std::ostream& err, float frameSeconds = 1.0f / 60.0f);
+
+    /// Adds a query word ("money") answered by `fn`.
+    void addQuery(const std::string& word, std::function<std::string()> fn);
+
+    /// Runs a script file; returns the exit code.
+    int runFile(const std::string& path);
+    /// Runs script text; `name` is used in messages.
+    int runText(const std::string& text, const std::string& name);
+
+    /// Splits a line into words; double quotes group blanks, \" and \\ escape. False when a
+    /// quote is left open.
+    static bool tokenize(const std::string& line, std::vector<std::string>& words);
+
+private:
+    struct Failure {
+        int code;
+        std::string message;
+    };
+    void run(const std::vector<std::string>& w);
+    std::string query(const std::vector<std::string>& w, size_t& at);
+    bool compare(const std::string& lhs, const std::string& op, const std::string& rhs);
+    void frames(int n);
+    void seconds(double s);
+    [[noreturn]] void malformed(const std::string& what);
+    [[noreturn]] void failed(const std::string& what);
+    double number(const std::string& word, const char* what);
+
+    std::ostream& out_;
+    std::ostream& err_;
+    float frameSeconds_;
+    std::map<std::string, std::function<std::string()>> queries_;
+    std::map<std::string, int> held_;  ///< control name -> pointer id
+    int nextPointer_ = 1;
+};
+
+}  // namespace app

@@ -1,0 +1,45 @@
+#include "platform/analytics.h"
+
+#include <chrono>
+#include <ctime>
+#include <fstream>
+
+#include "platform/paths.h"
+
+namespace engine {
+
+namespace {
+std::vector<std::string>& records() {
+    static std::vector<std::string> r;
+    return r;
+}
+std::string jsonEscape(const std::string& s) {
+    std::string out;
+    for (unsigned char c : s) {
+        if (c == '"' || c == '\\') { out += '\\'; out += static_cast<char>(c); }
+        else if (c < 0x20) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", c);
+            out += buf;
+        } else out += static_cast<char>(c);
+    }
+    return out;
+}
+}  // namespace
+
+void Analytics::customEvent(const std::string& name) {
+    records().push_back(name);
+    std::ofstream f(Paths::join(Paths::dataDir(), "analytics.jsonl"), std::ios::app);
+    if (!f) return;  // fire and forget
+    auto t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char when[32];
+    std::strftime(when, sizeof when, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    f << "{\"time\":\"" << when << "\",\"event\":\"" << jsonEscape(name) << "\"}\n";
+}
+
+const std::vector<std::string>& Analytics::recorded() { return records(); }
+void Analytics::clearRecorded() { records().clear(); }
+
+}  // namespace engine

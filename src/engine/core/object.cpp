@@ -1,0 +1,305 @@
+// Objects, transforms, components and layers.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "engine/core/world.h"
+
+namespace engine {
+
+// ---- programmer mistakes ----------------------------------------------------------------
+
+namespace {
+void defaultFail(const char* message) {
+    std::fprintf(stderr, "vantori: %s\n", message);
+    std::fflush(stderr);
+    std::abort();
+}
+void (*failHandler)(const char*) = defaultFail;
+}  // namespace
+
+void fail(const char* message) {
+    failHandler(message);
+    std::abort();  // a handler that returns still ends the call
+}
+void setFailHandler(void (*handler)(const char*)) { failHandler = handler ? handler : defaultFail; }
+
+namespace detail {
+Object* resolve(ObjectId id) { return World::get().resolve(id); }
+const std::vector<Component*>& allComponents() { return World::get().components; }
+}  // namespace detail
+
+// ---- Object -------------------------------------------------------------------------------
+
+Object::Object() { id_ = World::get().registerObject(this); }
+Object::~Object() { World::get().unregisterObject(id_); }
+
+// ---- Layers -------------------------------------------------------------------------------
+
+namespace {
+std::string& layerName(int layer) {
+    static std::string names[32] = {"Default", "TransparentFX", "Ignore Raycast", "", "Water", "UI"};
+    return names[layer & 31];
+}
+}  // namespace
+
+int Layers::nameToLayer(const std::string& name) {
+    if (name.empty()) return -1;
+    for (int i = 0; i < 32; ++i)
+        if (layerName(i) == name) return i;
+    return -1;
+}
+std::string Layers::layerToName(int layer) { return layer < 0 || layer > 31 ? "" : layerName(layer); }
+void Layers::setName(int layer, const std::string& name) {
+    if (layer >= 0 && layer < 32) layerName(layer) = name;
+}
+int Layers::mask(std::initializer_list<const char*> names) {
+    int m = 0;
+    for (const char* n : names) {
+        int l = nameToLayer(n);
+        if (l >= 0) m |= 1 << l;
+    }
+    return m;
+}
+
+// ---- Transform ----------------------------------------------------------------------------
+
+Vec3 Transform::position() const {
+    if (!parent_) return localPosition_;
+    return parent_->transformPoint(localPosition_);
+}
+
+Quat Transform::rotation() const {
+    if (!parent_) return localRotation_;
+    return (parent_->rotation() * localRotation_).normalized();
+}
+
+Vec3 Transform::lossyScale() const {
+    if (!parent_) return localScale_;
+    return Vec3::scale(parent_->lossyScale(), localScale_);
+}
+
+Vec3 Transform::transformPoint(Vec3 local) const {
+    Vec3 p = localPosition_ + localRotation_ * Vec3::scale(localScale_, local);
+    return parent_ ? parent_->transformPoint(p) : p;
+}
+
+Vec3 Transform::inverseTransformPoint(Vec3 world) const {
+    Vec3 p = parent_ ? parent_->inverseTransformPoint(world) : world;
+    Vec3 d = localRotation_.inverse() * (p - localPosition_);
+    auto safeDiv = [](float a, float b) { return std::fabs(b) < 1e-12f ? 0.0f : a / b; };
+    return {safeDiv(d.x, localScale_.x), safeDiv(d.y, localScale_.y), safeDiv(d.z, localScale_.z)};
+}
+
+void Transform::setPosition(Vec3 world) {
+    localPosition_ = parent_ ? parent_->inverseTransformPoint(world) : world;
+}
+
+void Transform::setRotation(Quat world) {
+    world = world.normalized();
+    localRotation_ = parent_ ? (parent_->rotation().inverse() * world).normalized() : world;
+}
+
+void Transform::translate(Vec3 delta, Space space) {
+    setPosition(position() + (space == Space::Self ? rotation() * delta : delta));
+}
+
+void Transform::rotate(Vec3 e, Space space) {
+    Quat q = Quat::euler(e);
+    if (space == Space::Self) localRotation_ = (localRotation_ * q).normalized();
+    else setRotation(q * rotation());
+}
+
+void Transform::rotate(Vec3 axis, float degrees, Space space) {
+    Quat q = Quat::angleAxis(degrees, axis);
+    if (space == Space::Self) localRotation_ = (localRotation_ * q).normalized();
+    else setRotation(q * rotation());
+}
+
+void Transform::lookAt(Vec3 worldPoint, Vec3 worldUp) {
+    Vec3 d = worldPoint - position();
+    if (d.sqrLength() < 1e-12f) return;
+    setRotation(Quat::lookRotation(d, worldUp));
+}
+
+void Transform::setParent(Transform* parent, bool worldPositionStays) {
+    if (parent == parent_) return;
+    for (Transform* p = parent; p; p = p->parent_)
+        if (p == this) {
+            Log::error("setParent: '" + owner_.name() + "' cannot become a child of its own descendant");
+            return;
+        }
+    Vec3 wp = position();
+    Quat wr = rotation();
+    Vec3 ws = lossyScale();
+    if (parent_) {
+        auto& sib = parent_->children_;
+        sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
+    }
+    parent_ = parent;
+    if (parent_) {
+        parent_->children_.push_back(this);
+        owner_.scene_ = parent_->owner_.scene_;
+    }
+    if (worldPositionStays) {
+        setPosition(wp);
+        setRotation(wr);
+        Vec3 ps = parent_ ? parent_->lossyScale() : Vec3::one();
+        auto safeDiv = [](float a, float b) { return std::fabs(b) < 1e-12f ? a : a / b; };
+        localScale_ = {safeDiv(ws.x, ps.x), safeDiv(ws.y, ps.y), safeDiv(ws.z, ps.z)};
+    }
+    World::get().refreshActive(owner_, parent_ ? parent_->owner_.activeInHierarchy() : true);
+}
+
+Transform& Transform::root() {
+    Transform* t = this;
+    while (t->parent_) t = t->parent_;
+    return *t;
+}
+
+Transform* Transform::child(int index) const {
+    if (index < 0 || index >= static_cast<int>(children_.size())) return nullptr;
+    return children_[static_cast<size_t>(index)];
+}
+
+int Transform::siblingIndex() const {
+    if (!parent_) {
+        auto roots = World::get().rootsOf(owner_.scene());
+        for (size_t i = 0; i < roots.size(); ++i)
+            if (roots[i] == &owner_) return static_cast<int>(i);
+        return 0;
+    }
+    auto& sib = parent_->children_;
+    return static_cast<int>(std::find(sib.begin(), sib.end(), this) - sib.begin());
+}
+
+void Transform::setSiblingIndex(int index) {
+    if (!parent_) return;  // root order is creation order
+    auto& sib = parent_->children_;
+    sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
+    index = std::clamp(index, 0, static_cast<int>(sib.size()));
+    sib.insert(sib.begin() + index, this);
+}
+
+Transform* Transform::find(std::string_view path) const {
+    const Transform* t = this;
+    while (!path.empty()) {
+        size_t slash = path.find('/');
+        std::string_view part = path.substr(0, slash);
+        const Transform* next = nullptr;
+        for (Transform* c : t->children_)
+            if (c->owner_.name() == part) { next = c; break; }
+        if (!next) return nullptr;
+        t = next;
+        path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+    }
+    return const_cast<Transform*>(t);
+}
+
+bool Transform::isChildOf(const Transform& other) const {
+    for (const Transform* p = this; p; p = p->parent_)
+        if (p == &other) return true;
+    return false;
+}
+
+// ---- GameObject -----------------------------------------------------------------------------
+
+GameObject::GameObject(std::string name) : name_(std::move(name)) {}
+
+GameObject::~GameObject() = default;
+
+GameObject& GameObject::create(const std::string& name) { return World::get().newObject(name, nullptr); }
+
+GameObject& GameObject::create(const std::string& name, Transform& parent) {
+    return World::get().newObject(name, &parent);
+}
+
+void GameObject::setActive(bool active) {
+    if (activeSelf_ == active) return;
+    activeSelf_ = active;
+    Transform* p = transform_.parent();
+    World::get().refreshActive(*this, p ? p->gameObject().activeInHierarchy() : true);
+}
+
+Component& GameObject::attach(std::unique_ptr<Component> c, unsigned hookMask) {
+    Component* raw = c.release();
+    World::get().attachComponent(*this, raw, hookMask);
+    return *raw;
+}
+
+bool GameObject::sendMessage(const std::string& message) {
+    bool handled = false;
+    auto comps = components_;
+    for (Component* c : comps) {
+        for (auto& [name, fn] : c->messages_)
+            if (name == message) {
+                fn();
+                handled = true;
+            }
+    }
+    return handled;
+}
+
+void GameObject::destroy() { World::get().markDoomed(*this); }
+
+namespace {
+/// Active, and neither it nor a parent is marked for destruction.
+bool findable(const GameObject* g) {
+    if (!g || !g->activeInHierarchy()) return false;
+    for (const Transform* t = &g->transform(); t; t = t->parent())
+        if (t->gameObject().isDoomed()) return false;
+    return true;
+}
+}  // namespace
+
+GameObject* GameObject::find(std::string_view name) {
+    for (GameObject* g : World::get().objects)
+        if (findable(g) && g->name() == name) return g;
+    return nullptr;
+}
+
+GameObject* GameObject::findWithTag(std::string_view tag) {
+    for (GameObject* g : World::get().objects)
+        if (findable(g) && g->tag() == tag) return g;
+    return nullptr;
+}
+
+std::vector<GameObject*> GameObject::findGameObjectsWithTag(std::string_view tag) {
+    std::vector<GameObject*> out;
+    for (GameObject* g : World::get().objects)
+        if (findable(g) && g->tag() == tag) out.push_back(g);
+    return out;
+}
+
+void GameObject::dontDestroyOnLoad() {
+    World& w = World::get();
+    Transform& r = transform_.root();
+    std::vector<GameObject*> stack{&r.gameObject()};
+    while (!stack.empty()) {
+        GameObject* g = stack.back();
+        stack.pop_back();
+        g->scene_ = w.persistent.get();
+        for (Transform* c : g->transform_.children()) stack.push_back(&c->gameObject());
+    }
+}
+
+// ---- Component --------------------------------------------------------------------------------
+
+Component::~Component() = default;
+
+void Component::setEnabled(bool e) {
+    if (enabled_ == e) return;
+    enabled_ = e;
+    if (!owner_ || !owner_->activeInHierarchy() || !awoken_) return;
+    World& w = World::get();
+    if (e) w.activateComponent(*this);
+    else w.deactivateComponent(*this, false);
+}
+
+void Component::destroy() { World::get().markDoomed(*this); }
+
+void Component::registerMessage(const std::string& name, std::function<void()> fn) {
+    messages_.emplace_back(name, std::move(fn));
+}
+
+}  // namespace engine

@@ -1,0 +1,24 @@
+// Plain log and error lines. Info lines go to the log file (and to standard error when
+// verbose); error lines go to both always. Tests capture the lines in memory.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class Log {
+public:
+    static void info(const std::string& line);
+    static void error(const std::string& line);
+    /// Writes lines to this file as well (appending); "" stops file logging.
+    static void setFile(const std::string& path);
+    static void setVerbose(bool verbose);
+    /// The last lines logged (at most a few thousand), oldest first; errors start with "error: ".
+    static const std::vector<std::string>& recent();
+    static void clearRecent();
+    /// True when some recent line contains `text`.
+    static bool contains(const std::string& text);
+};
+
+}  // namespace engine
