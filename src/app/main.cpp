@@ -177,6 +177,7 @@ int main(int argc, char** argv) {
         }
         Window::close();
     }
+    Engine::reset();  // every object's destroy hooks run before the store closes
     Prefs::close();
     return rc;
 }

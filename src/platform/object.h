@@ -36,6 +36,7 @@
 //     next phase that runs after its start.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -118,6 +119,7 @@ private:
 
 protected:
     bool doomed_ = false;
+    bool dead_ = false;  ///< hooks have run and its handles read empty; freed at compaction
 };
 
 template <class T>
@@ -354,17 +356,23 @@ public:
     bool hasAwoken() const { return awoken_; }
     bool hasStarted() const { return started_; }
 
+    // Components come from a pool of their own, so the per-frame walk over them reads
+    // memory in order instead of hopping between objects.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
+
 private:
     friend class GameObject;
     friend class World;
-    GameObject* owner_ = nullptr;
+    // The flags first: they fit in the tail padding of Object, keeping components small.
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;
     bool enabledCalled_ = false;  ///< onEnable ran without a matching onDisable
-    unsigned hookMask_ = 0;
-    std::uint64_t seq_ = 0;       ///< creation order
-    std::vector<std::pair<std::string, std::function<void()>>> messages_;
+    bool queuedStart_ = false;
+    bool queuedWake_ = false;
+    std::uint8_t hookMask_ = 0;
+    GameObject* owner_ = nullptr;
 };
 
 // ---- templates ---------------------------------------------------------------------------------

@@ -24,6 +24,8 @@
 #include <functional>
 #include <memory>
 
+#include "platform/time.h"
+
 namespace engine {
 
 class Component;
@@ -93,9 +95,9 @@ struct WaitAwaiter {
     void await_suspend(Sequence::Handle h) { h.promise().wait = std::move(state); }
     void await_resume() const noexcept {}
 };
-std::int64_t currentFrame();
-double currentGameTime();
-double currentRealTime();
+inline std::int64_t currentFrame() { return timeState.frameCount; }
+inline double currentGameTime() { return timeState.gameTime; }
+inline double currentRealTime() { return timeState.realTime; }
 }  // namespace detail
 
 /// Waits `seconds` of game time.

@@ -13,22 +13,33 @@
 
 namespace engine {
 
+namespace detail {
+/// The clock the engine advances; read through Time.
+struct TimeState {
+    double gameTime = 0, realTime = 0, fixedTime = 0;
+    float deltaTime = 0, unscaledDeltaTime = 0, fixedDeltaTime = 0.02f, timeScale = 1.0f;
+    std::int64_t frameCount = 0;
+    bool inFixedStep = false;
+};
+inline TimeState timeState;
+}  // namespace detail
+
 class Time {
 public:
-    static float deltaTime();
-    static float unscaledDeltaTime();
-    static float fixedDeltaTime();
+    static float deltaTime() { return detail::timeState.deltaTime; }
+    static float unscaledDeltaTime() { return detail::timeState.unscaledDeltaTime; }
+    static float fixedDeltaTime() { return detail::timeState.fixedDeltaTime; }
     static void setFixedDeltaTime(float seconds);
     /// Game seconds since start (scaled).
-    static double time();
+    static double time() { return detail::timeState.gameTime; }
     /// Real seconds since start (not scaled; in the headless runner, the sum of frame times).
-    static double realtimeSinceStartup();
-    static double fixedTime();
-    static float timeScale();
+    static double realtimeSinceStartup() { return detail::timeState.realTime; }
+    static double fixedTime() { return detail::timeState.fixedTime; }
+    static float timeScale() { return detail::timeState.timeScale; }
     /// Negative values are treated as 0.
     static void setTimeScale(float scale);
-    static std::int64_t frameCount();
-    static bool inFixedStep();
+    static std::int64_t frameCount() { return detail::timeState.frameCount; }
+    static bool inFixedStep() { return detail::timeState.inFixedStep; }
     static constexpr float maximumDeltaTime = 1.0f / 3.0f;
     static constexpr int maxStepsPerFrame = 8;
 

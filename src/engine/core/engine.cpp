@@ -67,8 +67,7 @@ GameObject& World::newObject(const std::string& name, Transform* parent) {
 
 void World::attachComponent(GameObject& go, Component* c, unsigned hookMask) {
     c->owner_ = &go;
-    c->hookMask_ = hookMask;
-    c->seq_ = nextSeq++;
+    c->hookMask_ = static_cast<std::uint8_t>(hookMask);
     go.components_.push_back(c);
     components.push_back(c);
     if (hookMask) pendingHookAdds.push_back(c);
@@ -86,7 +85,11 @@ void World::endBuild() {
     });
     std::vector<ObjectId> ids;
     ids.reserve(batch.size());
-    for (Component* c : batch) ids.push_back(c->id());
+    for (Component* c : batch) {
+        if (!c) continue;
+        c->queuedWake_ = false;
+        ids.push_back(c->id());
+    }
     for (ObjectId id : ids)
         if (auto* c = static_cast<Component*>(resolve(id))) wake(*c);
 }
@@ -118,8 +121,10 @@ void World::refreshActive(GameObject& go, bool parentActive) {
 
 void World::activateComponent(Component& c) {
     if (buildDepth > 0 && !c.awoken_) {
-        if (std::find(pendingWake.begin(), pendingWake.end(), &c) == pendingWake.end())
+        if (!c.queuedWake_) {
+            c.queuedWake_ = true;
             pendingWake.push_back(&c);
+        }
         return;
     }
     wake(c);
@@ -138,8 +143,10 @@ void World::wake(Component& c) {
         c.onEnable();
         if (!resolve(id)) return;
     }
-    if (!c.started_ && std::find(pendingStart.begin(), pendingStart.end(), &c) == pendingStart.end())
+    if (!c.started_ && !c.queuedStart_) {
+        c.queuedStart_ = true;
         pendingStart.push_back(&c);
+    }
 }
 
 void World::deactivateComponent(Component& c, bool objectDeactivated) {
@@ -168,7 +175,7 @@ void World::mergeHookAdds() {
         list.insert(it, c);
     };
     for (Component* c : adds) {
-        if (!resolve(c->id()) || c->isDoomed()) continue;
+        if (c->dead_ || c->isDoomed()) continue;
         if (c->hookMask_ & detail::HookUpdate) insert(updateList, c);
         if (c->hookMask_ & detail::HookFixedUpdate) insert(fixedList, c);
         if (c->hookMask_ & detail::HookLateUpdate) insert(lateList, c);
@@ -184,13 +191,17 @@ void World::flushStarts() {
         pendingStart.clear();
         std::vector<Component*> keep;
         for (Component* c : batch) {
-            if (!c) continue;
-            if (c->started_) continue;
+            if (!c || c->dead_) continue;
+            if (c->started_) {
+                c->queuedStart_ = false;
+                continue;
+            }
             if (!(c->awoken_ && c->enabled_ && c->owner_ && c->owner_->activeInHierarchy_)) {
                 keep.push_back(c);
                 continue;
             }
             c->started_ = true;
+            c->queuedStart_ = false;
             c->start();
         }
         // Components still waiting for their first enable, ahead of any added meanwhile.
@@ -198,19 +209,10 @@ void World::flushStarts() {
         pendingStart = std::move(keep);
         bool progress = false;
         for (Component* c : pendingStart)
-            if (c && !c->started_ && c->awoken_ && c->enabled_ && c->owner_->activeInHierarchy_) progress = true;
+            if (c && !c->dead_ && !c->started_ && c->awoken_ && c->enabled_ && c->owner_->activeInHierarchy_) progress = true;
         if (!progress) break;
     }
     mergeHookAdds();
-}
-
-void World::tick(std::vector<Component*>& list, void (Component::*hook)()) {
-    // Index loop: components added meanwhile wait in pendingHookAdds, destroyed ones leave
-    // holes, so the list never shifts under us.
-    for (size_t i = 0, n = list.size(); i < n; ++i) {
-        Component* c = list[i];
-        if (c && c->started_ && c->enabled_ && c->owner_->activeInHierarchy_) (c->*hook)();
-    }
 }
 
 // ---- destruction ---------------------------------------------------------------------------------
@@ -265,10 +267,12 @@ void World::destroyObjectNow(GameObject& root) {
             sib.erase(std::remove(sib.begin(), sib.end(), &g->transform_), sib.end());
         }
         for (Transform* c : g->transform_.children_) c->parent_ = nullptr;
-        auto pos = std::find(objects.begin(), objects.end(), g);
-        if (pos != objects.end()) *pos = nullptr;
+        g->transform_.children_.clear();
+        g->transform_.parent_ = nullptr;
+        g->dead_ = true;
+        unregisterObject(g->id());
+        graveyard.push_back(g);
         holes = true;
-        delete g;
     }
 }
 
@@ -289,11 +293,13 @@ void World::destroyComponentNow(Component& c) {
         auto& list = c.owner_->components_;
         list.erase(std::remove(list.begin(), list.end(), &c), list.end());
     }
-    for (auto* l : {&updateList, &fixedList, &lateList, &pendingHookAdds, &pendingStart, &components, &pendingWake})
-        for (auto& p : *l)
-            if (p == &c) p = nullptr;
+    // The lists drop it at compaction, before it is freed; ticks skip it until then.
+    c.dead_ = true;
+    c.started_ = false;
+    c.enabledCalled_ = false;
+    unregisterObject(id);
+    graveyard.push_back(&c);
     holes = true;
-    delete &c;
 }
 
 void World::destroyPending() {
@@ -313,7 +319,8 @@ void World::destroyPending() {
 void World::compact() {
     if (!holes) return;
     holes = false;
-    auto clean = [](auto& v) { v.erase(std::remove(v.begin(), v.end(), nullptr), v.end()); };
+    auto gone = [](const Object* o) { return o == nullptr || o->dead_; };
+    auto clean = [&](auto& v) { v.erase(std::remove_if(v.begin(), v.end(), gone), v.end()); };
     clean(objects);
     clean(components);
     clean(updateList);
@@ -322,6 +329,11 @@ void World::compact() {
     clean(pendingHookAdds);
     clean(pendingStart);
     clean(pendingWake);
+    for (Object* o : graveyard) {
+        if (auto* g = dynamic_cast<GameObject*>(o)) delete g;
+        else delete static_cast<Component*>(o);
+    }
+    graveyard.clear();
 }
 
 // ---- frame ---------------------------------------------------------------------------------------
@@ -354,7 +366,7 @@ void World::frame(float realSeconds) {
         inFixedStep = true;
         deltaTime = fixedDeltaTime;
         flushStarts();
-        tick(fixedList, &Component::fixedUpdate);
+        tick(fixedList, [](Component* c) { c->fixedUpdate(); });
         for (auto& [order, s] : systems) s->fixedStep(fixedDeltaTime);
         fixedTime += fixedDeltaTime;
         accumulator -= fixedDeltaTime;
@@ -368,7 +380,7 @@ void World::frame(float realSeconds) {
 
     // 5. update
     flushStarts();
-    tick(updateList, &Component::update);
+    tick(updateList, [](Component* c) { c->update(); });
 
     // 6. sequences and tweens
     resumeSequences(false);
@@ -376,7 +388,7 @@ void World::frame(float realSeconds) {
 
     // 7. late update
     flushStarts();
-    tick(lateList, &Component::lateUpdate);
+    tick(lateList, [](Component* c) { c->lateUpdate(); });
 
     // 8. render
     for (auto& [order, s] : systems) s->render();
@@ -394,7 +406,8 @@ void World::reset() {
         if (g && resolve(g->id()) && !g->transform_.parent_) markDoomed(*g);
     destroyPending();
     // Objects left (should be none) are freed without hooks.
-    for (GameObject* g : objects) delete g;
+    for (GameObject* g : objects)
+        if (g && !g->dead_) delete g;
     objects.clear();
     components.clear();
     updateList.clear();
@@ -421,17 +434,8 @@ void World::reset() {
 
 // ---- Time ---------------------------------------------------------------------------------------
 
-float Time::deltaTime() { return World::get().deltaTime; }
-float Time::unscaledDeltaTime() { return World::get().unscaledDeltaTime; }
-float Time::fixedDeltaTime() { return World::get().fixedDeltaTime; }
 void Time::setFixedDeltaTime(float s) { World::get().fixedDeltaTime = std::max(s, 0.0005f); }
-double Time::time() { return World::get().gameTime; }
-double Time::realtimeSinceStartup() { return World::get().realTime; }
-double Time::fixedTime() { return World::get().fixedTime; }
-float Time::timeScale() { return World::get().timeScale; }
 void Time::setTimeScale(float s) { World::get().timeScale = s > 0 ? s : 0.0f; }
-std::int64_t Time::frameCount() { return World::get().frameCount; }
-bool Time::inFixedStep() { return World::get().inFixedStep; }
 Time::WallClock::time_point Time::now() {
     World& w = World::get();
     return w.wallPinned ? w.wallClock : WallClock::now();
@@ -451,11 +455,6 @@ void Time::advanceWallClock(std::chrono::milliseconds d) {
     w.wallClock += d;
 }
 
-namespace detail {
-std::int64_t currentFrame() { return World::get().frameCount; }
-double currentGameTime() { return World::get().gameTime; }
-double currentRealTime() { return World::get().realTime; }
-}  // namespace detail
 
 // ---- Engine --------------------------------------------------------------------------------------
 

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 
 #include "engine/core/world.h"
 
@@ -227,15 +228,25 @@ Component& GameObject::attach(std::unique_ptr<Component> c, unsigned hookMask) {
     return *raw;
 }
 
+namespace {
+/// Message handlers by component; few components have any, so they live beside them.
+std::multimap<std::uint32_t, std::pair<ObjectId, std::pair<std::string, std::function<void()>>>>& messageTable() {
+    static std::multimap<std::uint32_t, std::pair<ObjectId, std::pair<std::string, std::function<void()>>>> t;
+    return t;
+}
+}  // namespace
+
 bool GameObject::sendMessage(const std::string& message) {
     bool handled = false;
-    auto comps = components_;
-    for (Component* c : comps) {
-        for (auto& [name, fn] : c->messages_)
-            if (name == message) {
-                fn();
-                handled = true;
-            }
+    std::vector<std::function<void()>> calls;
+    for (Component* c : components_) {
+        auto [lo, hi] = messageTable().equal_range(c->id().index);
+        for (auto it = lo; it != hi; ++it)
+            if (it->second.first == c->id() && it->second.second.first == message) calls.push_back(it->second.second.second);
+    }
+    for (auto& fn : calls) {
+        fn();
+        handled = true;
     }
     return handled;
 }
@@ -285,7 +296,56 @@ void GameObject::dontDestroyOnLoad() {
 
 // ---- Component --------------------------------------------------------------------------------
 
-Component::~Component() = default;
+Component::~Component() {
+    auto [lo, hi] = messageTable().equal_range(id().index);
+    for (auto it = lo; it != hi;) it = it->second.first == id() ? messageTable().erase(it) : std::next(it);
+}
+
+// ---- the component pool ----
+//
+// Size classes of 16 bytes up to 1 KiB, each carved from 64 KiB blocks and recycled through
+// a free list. Larger components use the global heap.
+namespace {
+constexpr std::size_t kGrain = 16, kMaxPooled = 1024, kBlock = 64 * 1024;
+struct Pool {
+    std::vector<void*> free[kMaxPooled / kGrain + 1];
+    char* cursor[kMaxPooled / kGrain + 1] = {};
+    std::size_t left[kMaxPooled / kGrain + 1] = {};
+};
+Pool& pool() {
+    static Pool* p = new Pool;  // never freed: components may outlive static destruction order
+    return *p;
+}
+}  // namespace
+
+void* Component::operator new(std::size_t size) {
+    if (size > kMaxPooled) return ::operator new(size);
+    std::size_t cls = (size + kGrain - 1) / kGrain;
+    Pool& p = pool();
+    if (!p.free[cls].empty()) {
+        void* m = p.free[cls].back();
+        p.free[cls].pop_back();
+        return m;
+    }
+    std::size_t bytes = cls * kGrain;
+    if (p.left[cls] < bytes) {
+        p.cursor[cls] = static_cast<char*>(::operator new(kBlock));
+        p.left[cls] = kBlock;
+    }
+    void* m = p.cursor[cls];
+    p.cursor[cls] += bytes;
+    p.left[cls] -= bytes;
+    return m;
+}
+
+void Component::operator delete(void* m, std::size_t size) noexcept {
+    if (!m) return;
+    if (size > kMaxPooled) {
+        ::operator delete(m);
+        return;
+    }
+    pool().free[(size + kGrain - 1) / kGrain].push_back(m);
+}
 
 void Component::setEnabled(bool e) {
     if (enabled_ == e) return;
@@ -299,7 +359,7 @@ void Component::setEnabled(bool e) {
 void Component::destroy() { World::get().markDoomed(*this); }
 
 void Component::registerMessage(const std::string& name, std::function<void()> fn) {
-    messages_.emplace_back(name, std::move(fn));
+    messageTable().emplace(id().index, std::make_pair(id(), std::make_pair(name, std::move(fn))));
 }
 
 }  // namespace engine

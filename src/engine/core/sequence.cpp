@@ -66,16 +66,13 @@ void completed(SequenceTask& t) {
 
 void resumeTask(SequenceTask& t) {
     if (t.finished || t.running || !t.handle) return;
-    std::uint64_t id = t.id;
     t.handle.promise().wait = {};
     t.running = true;
     t.handle.resume();
-    // The task vector may have grown; find the task again by id.
-    SequenceTask* self = sched().find(id);
-    if (!self) return;
-    self->running = false;
-    if (self->stopRequested) finish(*self);
-    else if (self->handle && self->handle.done()) completed(*self);
+    // Tasks are only freed by compactTasks, after the resume pass, so `t` is still ours.
+    t.running = false;
+    if (t.stopRequested) finish(t);
+    else if (t.handle && t.handle.done()) completed(t);
 }
 
 bool ready(const detail::WaitState& w, bool endPhase) {

@@ -45,7 +45,6 @@ public:
     std::vector<Component*> updateList, fixedList, lateList;
     std::vector<Component*> pendingHookAdds; // joins the tick lists at the next flush
     std::vector<Component*> pendingStart;
-    std::uint64_t nextSeq = 1;
     bool holes = false;
 
     GameObject& newObject(const std::string& name, Transform* parent);
@@ -64,10 +63,20 @@ public:
     // ---- ticks ----
     void flushStarts();
     void mergeHookAdds();
-    void tick(std::vector<Component*>& list, void (Component::*hook)());
+    template <class Hook>
+    void tick(std::vector<Component*>& list, Hook hook) {
+        // Index loop: components added meanwhile wait in pendingHookAdds, destroyed ones
+        // leave holes, so the list never shifts under us. enabledCalled_ stands for "enabled
+        // and active in the hierarchy", kept in the component so the walk stays on it.
+        for (size_t i = 0, n = list.size(); i < n; ++i) {
+            Component* c = list[i];
+            if (c && c->started_ && c->enabledCalled_) hook(c);
+        }
+    }
 
     // ---- destruction ----
     std::vector<ObjectId> doomed;
+    std::vector<Object*> graveyard;           // dead, freed by compact()
     void markDoomed(Object& o);
     void destroyPending();
     void destroyObjectNow(GameObject& go);
@@ -86,11 +95,17 @@ public:
     std::vector<GameObject*> rootsOf(const Scene* s) const;
 
     // ---- time ----
-    double gameTime = 0, realTime = 0, fixedTime = 0;
-    float deltaTime = 0, unscaledDeltaTime = 0, fixedDeltaTime = 0.02f, timeScale = 1.0f;
+    detail::TimeState& clock = detail::timeState;
+    double& gameTime = clock.gameTime;
+    double& realTime = clock.realTime;
+    double& fixedTime = clock.fixedTime;
+    float& deltaTime = clock.deltaTime;
+    float& unscaledDeltaTime = clock.unscaledDeltaTime;
+    float& fixedDeltaTime = clock.fixedDeltaTime;
+    float& timeScale = clock.timeScale;
+    std::int64_t& frameCount = clock.frameCount;
+    bool& inFixedStep = clock.inFixedStep;
     float accumulator = 0;
-    std::int64_t frameCount = 0;
-    bool inFixedStep = false;
     bool wallPinned = false;
     Time::WallClock::time_point wallClock{};
 
