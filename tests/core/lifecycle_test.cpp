@@ -1,6 +1,7 @@
 // Component lifecycle, activation, deferred destruction and checked handles.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -278,6 +279,45 @@ TEST_F(Lifecycle, TransformHierarchyKeepsWorldPoseWhenReparenting) {
     // An all-zero rotation means no turn.
     second.transform().setLocalRotation(Quat(0, 0, 0, 0));
     EXPECT_EQ(second.transform().localRotation(), Quat::identity());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Lifecycle, ApplicationPauseMessagesLayersAndAnalytics) {
+    class Listener : public Component {
+    public:
+        std::vector<bool> pauses;
+        int refuels = 0;
+        void awake() override { registerMessage("connected", [this] { ++refuels; }); }
+        void onApplicationPause(bool p) override { pauses.push_back(p); }
+    };
+    GameObject& g = GameObject::create("PlayServiceUtilScript");
+    auto& l = g.addComponent<Listener>();
+    frames(3);
+    EXPECT_TRUE(l.pauses.empty());  // nothing is sent at start
+    Engine::setApplicationPaused(true);
+    Engine::setApplicationPaused(false);
+    EXPECT_EQ(l.pauses, (std::vector<bool>{true, false}));
+
+    EXPECT_TRUE(g.sendMessage("connected"));
+    EXPECT_FALSE(g.sendMessage("nobodyListens"));
+    EXPECT_EQ(l.refuels, 1);
+
+    Layers::setName(11, "Car");
+    EXPECT_EQ(Layers::nameToLayer("Car"), 11);
+    EXPECT_EQ(Layers::layerToName(11), "Car");
+    EXPECT_EQ(Layers::nameToLayer("Default"), 0);
+    EXPECT_EQ(Layers::nameToLayer("NoSuchLayer"), -1);
+    EXPECT_EQ(Layers::mask({"Car"}), 2048);
+
+    Analytics::customEvent("2020_android_Garage");
+    ASSERT_EQ(Analytics::recorded().size(), 1u);
+    std::ifstream f(dir_ / "analytics.jsonl");
+    std::string line;
+    ASSERT_TRUE(std::getline(f, line));
+    EXPECT_NE(line.find("\"event\":\"2020_android_Garage\""), std::string::npos);
 }
 
 }  // namespace
