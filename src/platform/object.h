@@ -353,6 +353,10 @@ public:
     /// A handler that GameObject::sendMessage(name) runs.
     void registerMessage(const std::string& name, std::function<void()> fn);
 
+    /// False for a "bare" instance: one made with plain std::make_unique<T>() and kept by
+    /// its class as a stand-in when no scene holds one. A bare instance gets no hooks, no
+    /// sequences and no calls, and must not ask for its gameObject().
+    bool isAttached() const { return owner_ != nullptr; }
     bool hasAwoken() const { return awoken_; }
     bool hasStarted() const { return started_; }
 

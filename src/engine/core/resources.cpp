@@ -93,33 +93,29 @@ std::string stripCloneSuffix(std::string name) {
     return name;
 }
 
-GameObject* instantiate(const Prefab& prefab, Transform* parent) {
+namespace {
+/// Builds a copy under an inactive root (so nothing wakes half-built), places it when a pose
+/// is given, then activates it if the template is active, which wakes the whole copy.
+GameObject* copyOf(const Prefab& prefab, Transform* parent, const Vec3* position, const Quat* rotation) {
     World& w = World::get();
     w.beginBuild();
     GameObject& root = parent ? GameObject::create(prefab.name() + "(Clone)", *parent)
                               : GameObject::create(prefab.name() + "(Clone)");
-    // Build inactive so nothing wakes half-built; activation below wakes the whole copy.
     root.setActive(false);
     prefab.build(root);
+    if (position) root.transform().setPosition(*position);
+    if (rotation) root.transform().setRotation(*rotation);
     w.endBuild();
     ObjectId id = root.id();
     if (prefab.activeSelf()) root.setActive(true);
     return static_cast<GameObject*>(w.resolve(id));
 }
+}  // namespace
+
+GameObject* instantiate(const Prefab& prefab, Transform* parent) { return copyOf(prefab, parent, nullptr, nullptr); }
 
 GameObject* instantiate(const Prefab& prefab, Vec3 position, Quat rotation, Transform* parent) {
-    World& w = World::get();
-    w.beginBuild();
-    GameObject& root = parent ? GameObject::create(prefab.name() + "(Clone)", *parent)
-                              : GameObject::create(prefab.name() + "(Clone)");
-    root.setActive(false);
-    prefab.build(root);
-    root.transform().setPosition(position);
-    root.transform().setRotation(rotation);
-    w.endBuild();
-    ObjectId id = root.id();
-    if (prefab.activeSelf()) root.setActive(true);
-    return static_cast<GameObject*>(w.resolve(id));
+    return copyOf(prefab, parent, &position, &rotation);
 }
 
 GameObject* instantiate(const std::string& path, Vec3 position, Quat rotation, Transform* parent) {
