@@ -5,6 +5,7 @@
 #include "app/script_runner.h"
 #include "content/engine_demo.h"
 #include "platform/engine.h"
+#include "state/PlayerModel.h"
 #ifdef VANTORI_HAVE_WINDOW_DEMO
 #include "content/window_demo.h"
 #endif
@@ -30,7 +31,7 @@ std::string firstScene(bool windowed) {
 }
 
 void addGameQueries(ScriptRunner& runner) {
-    runner.addQuery("money", [] { return std::to_string(Prefs::getInt("money", 50000)); });
+    runner.addQuery("money", [] { return std::to_string(PlayerModel::instance().money()); });
 }
 
 void printHeadlessSummary(std::ostream& out) {

@@ -52,7 +52,7 @@ public:
         out.clear();
         for (std::size_t i = 0, n = arraySize(key); i < n; ++i) {
             T v{};
-            element(key, i).read(v);
+            v.read(element(key, i));
             out.push_back(std::move(v));
         }
     }

@@ -505,7 +505,11 @@ void Engine::reset() {
     resetAudioRecords();
     Analytics::clearRecorded();
     for (auto& [order, s] : w.systems) s->reset();
-    for (auto& fn : w.resetters) fn();
+    // By index: a reset may touch an instance for the first time, which registers its own.
+    for (size_t i = 0; i < w.resetters.size(); ++i) {
+        auto fn = w.resetters[i];
+        fn();
+    }
 }
 
 void Engine::onReset(std::function<void()> fn) { World::get().resetters.push_back(std::move(fn)); }

@@ -1,0 +1,54 @@
+#include "state/GameManager.h"
+
+#include "platform/engine.h"
+#include "state/CarData.h"
+#include "state/GameData.h"
+#include "state/PlayerModel.h"
+
+namespace {
+constexpr const char* kCachedPursuitType = "cached_pursuit_type";
+}
+
+GameManager& GameManager::Instance() {
+    static GameManager state;
+    static const bool resettable = [] {
+        engine::Engine::onReset([] {
+            state = GameManager();
+            isTraffic = false;
+            currentStartPosIndex = -1;
+        });
+        return true;
+    }();
+    (void)resettable;
+    return state;
+}
+
+std::shared_ptr<CarData> GameManager::carDataHolder() {
+    const std::string& selected = PlayerModel::instance().SelectedCar();
+    if (_carDataHolder && _carDataHolder->carName == selected) return _carDataHolder;
+    auto registry = Vantori::GameData::instance();
+    _carDataHolder = registry ? registry->getCarData(selected) : nullptr;
+    return _carDataHolder;
+}
+
+Enums::PursuitType GameManager::pursuitType() {
+    if (cachedPursuitType == -1) cachedPursuitType = engine::Prefs::getInt(kCachedPursuitType, 0);
+    return static_cast<Enums::PursuitType>(cachedPursuitType);
+}
+
+void GameManager::setPursuitType(Enums::PursuitType type) {
+    cachedPursuitType = static_cast<int>(type);
+    engine::Prefs::setInt(kCachedPursuitType, cachedPursuitType);
+}
+
+void GameManager::initValues() {
+    blockRaycast = false;
+    buttonPressed = false;
+    fromGameToGarage = false;
+    pursuitLevelTimer = false;
+    isShowingContracts = false;
+    allowSetArenaBotTarget = false;
+    health = 100.0f;
+    isTraffic = false;
+    gamePhase = Enums::GamePhase::NotStarted;
+}

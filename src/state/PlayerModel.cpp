@@ -1,0 +1,170 @@
+#include "state/PlayerModel.h"
+
+#include <chrono>
+#include <cstdio>
+#include <limits>
+#include <string_view>
+
+#include "platform/engine.h"
+
+using engine::Prefs;
+
+namespace {
+
+using Clock = engine::Time::WallClock;
+
+/// A balance computed wide and brought back into the int range.
+int saturate(long long v) {
+    if (v > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+    if (v < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
+    return static_cast<int>(v);
+}
+
+// The install date is written as "YYYY-MM-DDTHH:MM:SSZ" in UTC: digits and fixed separators
+// only, so neither the process locale nor the time zone can change how it reads back.
+std::string formatInstallDate(Clock::time_point t) {
+    using namespace std::chrono;
+    auto secs = floor<seconds>(t);
+    auto day = floor<days>(secs);
+    year_month_day ymd{day};
+    hh_mm_ss hms{secs - day};
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02dZ", static_cast<int>(ymd.year()),
+                  static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
+                  static_cast<int>(hms.hours().count()), static_cast<int>(hms.minutes().count()),
+                  static_cast<int>(hms.seconds().count()));
+    return text;
+}
+
+std::optional<Clock::time_point> parseInstallDate(std::string_view s) {
+    using namespace std::chrono;
+    constexpr std::string_view shape = "dddd-dd-ddTdd:dd:ddZ";
+    if (s.size() != shape.size()) return std::nullopt;
+    for (std::size_t i = 0; i < shape.size(); ++i) {
+        bool ok = shape[i] == 'd' ? (s[i] >= '0' && s[i] <= '9') : s[i] == shape[i];
+        if (!ok) return std::nullopt;
+    }
+    auto num = [&](std::size_t at, std::size_t len) {
+        int v = 0;
+        for (std::size_t i = at; i < at + len; ++i) v = v * 10 + (s[i] - '0');
+        return v;
+    };
+    year_month_day ymd{year{num(0, 4)}, month{static_cast<unsigned>(num(5, 2))}, day{static_cast<unsigned>(num(8, 2))}};
+    int h = num(11, 2), m = num(14, 2), sec = num(17, 2);
+    if (!ymd.ok() || h > 23 || m > 59 || sec > 59) return std::nullopt;
+    return Clock::time_point{duration_cast<Clock::duration>(sys_days{ymd}.time_since_epoch() + hours{h} +
+                                                            minutes{m} + seconds{sec})};
+}
+
+}  // namespace
+
+PlayerModel& PlayerModel::instance() {
+    static PlayerModel model;
+    static const bool resettable = [] {
+        engine::Engine::onReset([] { model = PlayerModel(); });
+        return true;
+    }();
+    (void)resettable;
+    return model;
+}
+
+std::string PlayerModel::Character() const { return Prefs::getString(Keys::character, defaultCharacter); }
+void PlayerModel::setCharacter(const std::string& name) { Prefs::setString(Keys::character, name); }
+
+const std::string& PlayerModel::SelectedCar() {
+    if (!selectedCar) selectedCar = Prefs::getString(Keys::selectedCar, defaultCar);
+    return *selectedCar;
+}
+
+void PlayerModel::setSelectedCar(const std::string& name) {
+    selectedCar = name;
+    Prefs::setString(Keys::selectedCar, name);
+}
+
+int PlayerModel::SelectedCarIndexInMenu() const { return Prefs::getInt(Keys::carMenuIndex, 0); }
+void PlayerModel::setSelectedCarIndexInMenu(int index) { Prefs::setInt(Keys::carMenuIndex, index); }
+
+Enums::Quality PlayerModel::Quality() const {
+    return static_cast<Enums::Quality>(Prefs::getInt(Keys::quality, static_cast<int>(Enums::Quality::Medium)));
+}
+void PlayerModel::setQuality(Enums::Quality quality) { Prefs::setInt(Keys::quality, static_cast<int>(quality)); }
+
+std::string PlayerModel::ControlType() const { return Prefs::getString(Keys::controlType, "LR"); }
+void PlayerModel::setControlType(const std::string& type) { Prefs::setString(Keys::controlType, type); }
+
+std::string PlayerModel::PlayerName() const { return Prefs::getString(Keys::playerName, ""); }
+void PlayerModel::setPlayerName(const std::string& name) { Prefs::setString(Keys::playerName, name); }
+
+int PlayerModel::KmMile() const { return Prefs::getInt(Keys::kmMile, 0); }
+void PlayerModel::setKmMile(int unit) { Prefs::setInt(Keys::kmMile, unit); }
+
+int PlayerModel::lastCoosedSceneIndex() const { return Prefs::getInt(Keys::sceneIndex, 0); }
+void PlayerModel::setLastCoosedSceneIndex(int index) { Prefs::setInt(Keys::sceneIndex, index); }
+
+bool PlayerModel::isNameSet() const { return Prefs::getInt(Keys::isNameSet, 0) == 1; }
+void PlayerModel::setIsNameSet(bool set) { Prefs::setInt(Keys::isNameSet, set ? 1 : 0); }
+
+bool PlayerModel::soundOFF() const { return Prefs::getInt(Keys::soundOff, 0) == 1; }
+void PlayerModel::setSoundOFF(bool off) { Prefs::setInt(Keys::soundOff, off ? 1 : 0); }
+
+std::string PlayerModel::dayAndNightMode() const { return Prefs::getString(Keys::dayAndNight, "Day"); }
+void PlayerModel::setDayAndNightMode(const std::string& mode) { Prefs::setString(Keys::dayAndNight, mode); }
+
+int PlayerModel::money() const { return Prefs::getInt(Keys::money, 50000); }
+void PlayerModel::setMoney(int value) { Prefs::setInt(Keys::money, value); }
+
+int PlayerModel::diamond() {
+    if (_diamond == -1) _diamond = Prefs::getInt(Keys::diamond, 50);
+    return _diamond;
+}
+
+void PlayerModel::setDiamond(int value) {
+    _diamond = value;
+    Prefs::setInt(Keys::diamond, value);
+}
+
+int PlayerModel::highScore() const {
+    int oneWay = Prefs::getInt(Keys::bestScoreOneWay, 0);
+    int best = Prefs::getInt(Keys::highScore, 0);
+    if (best < oneWay) {
+        Prefs::setInt(Keys::highScore, oneWay);
+        best = oneWay;
+    }
+    return best;
+}
+
+std::string PlayerModel::storedWorldOr(const std::string& fallback) const {
+    return Prefs::getString(Keys::savedSceneName, fallback);
+}
+
+void PlayerModel::setSavedPositionSceneName(const std::string& sceneName) {
+    Prefs::setString(Keys::savedSceneName, sceneName);
+}
+
+engine::Time::WallClock::time_point PlayerModel::getInstallDate() {
+    if (auto stored = parseInstallDate(Prefs::getString(Keys::installDate, ""))) return *stored;
+    auto now = std::chrono::floor<std::chrono::seconds>(engine::Time::now());
+    Prefs::setString(Keys::installDate, formatInstallDate(now));
+    return now;
+}
+
+void PlayerModel::earnCurrency(int value, Enums::Currency currency) {
+    switch (currency) {
+        case Enums::Currency::Diamond: setDiamond(saturate(static_cast<long long>(diamond()) + value)); break;
+        case Enums::Currency::Money: setMoney(saturate(static_cast<long long>(money()) + value)); break;
+    }
+}
+
+bool PlayerModel::spendMoney(int value) {
+    int balance = money();
+    if (balance < value) return false;
+    setMoney(saturate(static_cast<long long>(balance) - value));
+    return true;
+}
+
+bool PlayerModel::spendDiamond(int value) {
+    int balance = diamond();
+    if (balance < value) return false;
+    setDiamond(saturate(static_cast<long long>(balance) - value));
+    return true;
+}
