@@ -1,0 +1,59 @@
+// The OpenGL 3.3 core renderer: scene (every camera), post-processing, the UI's draw lists,
+// and the finished frame kept for screenshots.
+//
+// One frame: shadow map (quality 2+) -> per camera, into a half-float target at the quality's
+// resolution scale: opaque meshes, sky, blob shadows, transparent meshes, particles ->
+// composite into the full-size frame (tone mapping, gamma; bloom, grading and vignette when
+// post-processing is on) -> UI -> shown on the window.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/render.h"
+
+struct ImDrawData;
+
+namespace engine::gl {
+
+struct FrameStats {
+    int drawCalls = 0;        ///< mesh draws of the scene (all cameras)
+    int triangles = 0;
+    int shadowCasters = 0;
+    int particles = 0;
+    int blobShadows = 0;
+    bool postProcessing = false;
+    int sceneWidth = 0, sceneHeight = 0;  ///< the 3D picture after resolution scaling
+};
+
+class Renderer {
+public:
+    Renderer();
+    ~Renderer();
+    /// Compiles the shaders and makes the built-in pictures. Needs a current GL 3.3 context.
+    bool init();
+    void shutdown();
+
+    /// Draws the scene into the frame of `width` x `height` pixels.
+    void renderScene(int width, int height);
+    /// Draws the UI's draw lists over the frame. `textures` are the Texture2D pointers the
+    /// lists use as texture ids.
+    void renderUi(ImDrawData* data, const std::vector<std::shared_ptr<Texture2D>>& textures);
+    /// Copies the frame onto the window's framebuffer.
+    void present(int windowWidth, int windowHeight);
+    /// The last finished frame, top row first, RGBA.
+    bool readFrame(std::vector<unsigned char>& rgba, int& width, int& height);
+
+    const FrameStats& stats() const { return stats_; }
+    /// The GL texture of a picture (uploaded when new or changed).
+    unsigned textureOf(const Texture2D& t);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+    FrameStats stats_;
+};
+
+}  // namespace engine::gl
