@@ -352,7 +352,7 @@ void World::frame(float realSeconds) {
 
     // 2. input
     Input::beginFrame();
-    for (auto& [order, s] : systems) s->input();
+    for (auto& [order, s] : std::vector(systems)) s->input();  // a system may add another
 
     // 3. physics steps
     accumulator += deltaTime;
@@ -367,7 +367,7 @@ void World::frame(float realSeconds) {
         deltaTime = fixedDeltaTime;
         flushStarts();
         tick(fixedList, [](Component* c) { c->fixedUpdate(); });
-        for (auto& [order, s] : systems) s->fixedStep(fixedDeltaTime);
+        for (auto& [order, s] : std::vector(systems)) s->fixedStep(fixedDeltaTime);
         fixedTime += fixedDeltaTime;
         accumulator -= fixedDeltaTime;
         ++steps;
@@ -391,7 +391,7 @@ void World::frame(float realSeconds) {
     tick(lateList, [](Component* c) { c->lateUpdate(); });
 
     // 8. render
-    for (auto& [order, s] : systems) s->render();
+    for (auto& [order, s] : std::vector(systems)) s->render();
 
     // 9. end of frame
     resumeSequences(true);
