@@ -117,6 +117,16 @@ public:
     virtual void onDrag(PointerEventData& e) = 0;
 };
 
+/// The first object, from `g` up through its parents, with an enabled component that handles
+/// events of kind H; nullptr when none does.
+template <class H>
+GameObject* handlerObjectFor(GameObject* g) {
+    for (; g; g = g->transform().parent() ? &g->transform().parent()->gameObject() : nullptr)
+        for (Component* c : g->components())
+            if (c->isActiveAndEnabled() && dynamic_cast<H*>(c)) return g;
+    return nullptr;
+}
+
 /// Pointer presses on a known object, as a finger would make them. The user interface's hit
 /// testing ends here too. Events go to the first object, from `target` up through its
 /// parents, that has a handler for them.

@@ -163,13 +163,6 @@ std::map<int, PressState>& presses() {
     return p;
 }
 
-template <class H>
-GameObject* handlerObject(GameObject* g) {
-    for (; g; g = g->transform().parent() ? &g->transform().parent()->gameObject() : nullptr)
-        for (Component* c : g->components())
-            if (c->isActiveAndEnabled() && dynamic_cast<H*>(c)) return g;
-    return nullptr;
-}
 
 template <class H, class F>
 void dispatch(GameObject* g, F call) {
@@ -197,9 +190,9 @@ void Pointer::press(GameObject& target, int pointerId, Vec2 position) {
     PointerEventData e;
     e.pointerId = pointerId;
     e.position = e.pressPosition = position;
-    GameObject* down = handlerObject<IPointerDownHandler>(&target);
-    GameObject* up = handlerObject<IPointerUpHandler>(&target);
-    GameObject* click = handlerObject<IPointerClickHandler>(&target);
+    GameObject* down = handlerObjectFor<IPointerDownHandler>(&target);
+    GameObject* up = handlerObjectFor<IPointerUpHandler>(&target);
+    GameObject* click = handlerObjectFor<IPointerClickHandler>(&target);
     GameObject* receiver = down ? down : (up ? up : click);
     e.pointerPress = receiver ? Ref<GameObject>(receiver) : Ref<GameObject>();
     if (receiver && selectable(receiver)) e.selectedObject = Ref<GameObject>(receiver);
@@ -223,9 +216,9 @@ void Pointer::releaseOn(int pointerId, GameObject* over) {
     auto* g = static_cast<GameObject*>(World::get().resolve(p.target));
     if (!g) return;
     PointerEventData e = p.data;
-    dispatch<IPointerUpHandler>(handlerObject<IPointerUpHandler>(g), [&](IPointerUpHandler& h) { h.onPointerUp(e); });
-    if (over && handlerObject<IPointerClickHandler>(over) == handlerObject<IPointerClickHandler>(g) && g->activeInHierarchy())
-        dispatch<IPointerClickHandler>(handlerObject<IPointerClickHandler>(g),
+    dispatch<IPointerUpHandler>(handlerObjectFor<IPointerUpHandler>(g), [&](IPointerUpHandler& h) { h.onPointerUp(e); });
+    if (over && handlerObjectFor<IPointerClickHandler>(over) == handlerObjectFor<IPointerClickHandler>(g) && g->activeInHierarchy())
+        dispatch<IPointerClickHandler>(handlerObjectFor<IPointerClickHandler>(g),
                                        [&](IPointerClickHandler& h) { h.onPointerClick(e); });
 }
 
@@ -237,7 +230,7 @@ void Pointer::drag(int pointerId, Vec2 position) {
     e.delta = position - e.position;
     e.position = position;
     PointerEventData copy = e;
-    if (g) dispatch<IDragHandler>(handlerObject<IDragHandler>(g), [&](IDragHandler& h) { h.onDrag(copy); });
+    if (g) dispatch<IDragHandler>(handlerObjectFor<IDragHandler>(g), [&](IDragHandler& h) { h.onDrag(copy); });
 }
 
 GameObject* Pointer::pressed(int pointerId) {

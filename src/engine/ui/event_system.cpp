@@ -40,13 +40,6 @@ public:
 };
 UiSystem gSystem;
 
-template <class H>
-GameObject* handlerObject(GameObject* g) {
-    for (; g; g = g->transform().parent() ? &g->transform().parent()->gameObject() : nullptr)
-        for (Component* c : g->components())
-            if (c->isActiveAndEnabled() && dynamic_cast<H*>(c)) return g;
-    return nullptr;
-}
 
 bool filtersAccept(GameObject& g, Vec2 p) {
     for (Transform* t = &g.transform(); t; t = t->parent()) {
@@ -188,7 +181,7 @@ void Ui::pointerMove(int id, Vec2 pos) {
     PressRecord& rec = it->second;
     if (!rec.clickCancelled && (pos - rec.pressPosition).length() > dragThreshold()) {
         // A scroll view above the pressed control takes this drag: the control clicks nothing.
-        GameObject* dragger = handlerObject<IDragHandler>(pressed);
+        GameObject* dragger = handlerObjectFor<IDragHandler>(pressed);
         if (dragger && dragger != pressed) rec.clickCancelled = true;
     }
     Pointer::drag(id, pos);
