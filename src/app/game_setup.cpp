@@ -4,6 +4,8 @@
 
 #include "app/script_runner.h"
 #include "content/engine_demo.h"
+#include "content/drive_content.h"
+#include "content/menu_scenes.h"
 #include "platform/engine.h"
 #include "state/PlayerModel.h"
 #ifdef VANTORI_HAVE_WINDOW_DEMO
@@ -17,17 +19,16 @@ using namespace engine;
 void registerGame(bool windowed) {
     (void)windowed;
     content::registerEngineDemoScene();
+    content::registerMenuScenes();
+    content::registerDriveContent();
 #ifdef VANTORI_HAVE_WINDOW_DEMO
     registerWindowDemoScene();
 #endif
 }
 
 std::string firstScene(bool windowed) {
-#ifdef VANTORI_HAVE_WINDOW_DEMO
-    if (windowed) return "Demo";
-#endif
-    (void)windowed;
-    return "EngineDemo";
+    // Headless runs without a script show the engine at work; a player starts at the title.
+    return windowed ? content::firstSceneName : "EngineDemo";
 }
 
 void addGameQueries(ScriptRunner& runner) {

@@ -1,0 +1,437 @@
+// The car templates "Vehicles/<car name>", one per car asset in assets/CarsData, stored
+// inactive: the drive start places a copy and then activates it.
+//
+// A car: the vehicle package's car (rigid body, car controller, four wheel colliders with the
+// package's wheels and smoke, the body collider), a body shell, glass and trim made of merged
+// shapes, four wheel holders with tyre, disk and brake disk, a caliper by each wheel, head and
+// tail lights, the drive's car scripts (VehicleScript with its bottom and walk points,
+// VehicleCustomizer, ArenaPlayerScript, WheelContactScript, BodyCollisonScript on the body)
+// and a blob shadow. Its paint comes from the car's data (VehicleCustomizer).
+//
+// Sections: styles | lights | body shells | wheels | assembly | registration
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "content/drive_content.h"
+#include "content/drive_parts.h"
+#include "garage/VehicleCustomizer.h"
+#include "hud/BodyCollisonScript.h"
+#include "hud/WheelContactScript.h"
+#include "multiplayer/ArenaPlayerScript.h"
+#include "multiplayer/VehicleScript.h"
+#include "platform/engine.h"
+#include "platform/physics.h"
+#include "platform/render.h"
+#include "platform/vehicle.h"
+#include "state/CarData.h"
+#include "state/GameData.h"
+
+namespace content::drive {
+
+using namespace engine;
+
+namespace {
+
+// ---- styles ----------------------------------------------------------------------------------------
+
+enum class Shape { SUV, Pickup, Coupe, Hatch, Sedan, Super };
+
+/// What a car looks like and weighs. Metres, kilograms, km/h.
+struct CarStyle {
+    Shape shape = Shape::Sedan;
+    Vec3 body{1.82f, 0.72f, 4.6f};  ///< the body collider box
+    float bodyBottom = 0.28f;
+    float wheelBase = 2.75f;
+    float track = 1.56f;
+    float tyreWidth = 0.26f;
+    float mass = 1450;
+    float maxspeed = 210;
+};
+
+CarStyle styleOf(const std::string& carName) {
+    static const std::map<std::string, CarStyle> styles = {
+        {"Jeep Wrangler", {Shape::SUV, {1.86f, 1.02f, 4.25f}, 0.44f, 2.50f, 1.62f, 0.32f, 1750, 175}},
+        {"Bison Pickup", {Shape::Pickup, {2.00f, 0.98f, 5.30f}, 0.48f, 3.30f, 1.72f, 0.32f, 2100, 180}},
+        {"Kestrel GT", {Shape::Coupe, {1.90f, 0.66f, 4.50f}, 0.22f, 2.70f, 1.62f, 0.28f, 1420, 250}},
+        {"Pica Hatch", {Shape::Hatch, {1.72f, 0.86f, 3.85f}, 0.26f, 2.45f, 1.50f, 0.22f, 1100, 180}},
+        {"Sable Sedan", {Shape::Sedan, {1.84f, 0.72f, 4.75f}, 0.26f, 2.85f, 1.58f, 0.25f, 1500, 215}},
+        {"Vortex R", {Shape::Super, {2.00f, 0.60f, 4.55f}, 0.18f, 2.72f, 1.70f, 0.30f, 1350, 290}},
+    };
+    auto it = styles.find(carName);
+    return it != styles.end() ? it->second : CarStyle{};
+}
+
+float radiusOf(const CarData& data) {
+    // The wheel size of the default tyre at the default size, as the wheel fitter computes it.
+    float max = data.wheelSizeMinMax[1];
+    int tyre = data.defaultTyreIndex;
+    if (max <= 0 || tyre < 0 || tyre >= static_cast<int>(data.wheelColliderSize.size())) return 0.34f;
+    return std::clamp(data.wheelColliderSize[static_cast<std::size_t>(tyre)] * data.defaultSizeSliderValue / max, 0.25f, 0.5f);
+}
+
+float mapRange(const std::array<float, 2>& r, float t) { return r[0] + (r[1] - r[0]) * t; }
+
+// ---- lights ----------------------------------------------------------------------------------------
+
+/// Head and tail lights that follow the car controller: low beam, high beam (longer and
+/// brighter), brake lights brighter while braking, reverse lights while reversing.
+class CarLightsLook : public Component {
+public:
+    std::vector<Ref<Light>> beams;
+    std::vector<Ref<MeshRenderer>> headlights, taillights;
+
+    void awake() override { car_ = gameObject().getComponent<CarController>(); }
+
+    void lateUpdate() override {
+        CarController* car = car_.get();
+        if (!car) return;
+        bool low = car->lowBeamHeadLightsOn, high = car->highBeamHeadLightsOn;
+        for (auto& b : beams)
+            if (Light* l = b.get()) {
+                l->intensity = high ? 3.2f : (low ? 2.2f : 0.0f);
+                l->range = high ? 60.0f : 32.0f;
+                l->spotAngle = high ? 40.0f : 56.0f;
+            }
+        float head = high ? 1.6f : (low ? 1.1f : 0.25f);
+        for (auto& r : headlights)
+            if (MeshRenderer* m = r.get()) m->material().emission = {0.9f * head, 0.88f * head, 0.78f * head, 1};
+        float tail = car->brakeLightsOn() ? 1.0f : (low || high ? 0.45f : 0.25f);
+        for (auto& r : taillights)
+            if (MeshRenderer* m = r.get()) m->material().emission = {0.95f * tail, 0.05f * tail, 0.03f * tail, 1};
+    }
+
+private:
+    Ref<CarController> car_;
+};
+
+// ---- body shells ----------------------------------------------------------------------------------
+
+struct Shell {
+    MeshBuilder body, glass, trim, interior;
+    std::vector<Vec3> headlights, taillights;  ///< lamp centres on the front and rear faces
+    Vec3 lampSize{0.36f, 0.12f, 0.05f};
+};
+
+/// Builds the shell of a style around the body box: y from bodyBottom up, z along the car.
+Shell shellOf(const CarStyle& s) {
+    Shell sh;
+    const float w = s.body.x, L = s.body.z, b = s.bodyBottom, H = s.body.y;
+    const float hz = L * 0.5f;
+    auto lower = [&](float height, float frontInset, float rearInset) {
+        float len = L - frontInset - rearInset;
+        sh.body.box({0, b + height * 0.5f, (frontInset - rearInset) * -0.5f}, {w, height, len});
+    };
+    auto bumpers = [&](float y, float h) {
+        sh.trim.box({0, y, hz + 0.04f}, {w * 1.01f, h, 0.16f});
+        sh.trim.box({0, y, -hz - 0.04f}, {w * 1.01f, h, 0.16f});
+        sh.trim.box({-w * 0.5f - 0.01f, b + 0.06f, 0}, {0.05f, 0.12f, L * 0.55f});
+        sh.trim.box({w * 0.5f + 0.01f, b + 0.06f, 0}, {0.05f, 0.12f, L * 0.55f});
+    };
+    // A glass house from zRear to zFront on top of a lower body of height `deck`: the glass
+    // sides, a windscreen and a rear window as slopes, a roof in the body colour.
+    auto cabin = [&](float deck, float cabH, float zRear, float zFront, float screen, float rearScreen, float inset) {
+        float top = b + deck;
+        float cw = w - inset * 2;
+        float roofLen = zFront - zRear - screen - rearScreen;
+        float roofMid = zRear + rearScreen + roofLen * 0.5f;
+        sh.glass.box({0, top + cabH * 0.5f, roofMid}, {cw, cabH, roofLen});
+        sh.interior.box({0, top + cabH * 0.35f, roofMid}, {cw - 0.1f, cabH * 0.7f, roofLen - 0.1f});
+        if (screen > 0.01f) sh.glass.wedge({0, top, zFront - screen * 0.5f}, {cw, cabH, screen}, {0, 180, 0});
+        if (rearScreen > 0.01f) sh.glass.wedge({0, top, zRear + rearScreen * 0.5f}, {cw, cabH, rearScreen});
+        sh.body.box({0, top + cabH + 0.03f, roofMid}, {cw * 0.98f, 0.06f, roofLen + 0.02f});
+        // Pillars between the glass panes.
+        for (float x : {-cw * 0.5f, cw * 0.5f}) {
+            sh.body.box({x, top + cabH * 0.5f, roofMid - roofLen * 0.5f}, {0.06f, cabH, 0.08f});
+            sh.body.box({x, top + cabH * 0.5f, roofMid + roofLen * 0.5f}, {0.06f, cabH, 0.08f});
+        }
+    };
+    switch (s.shape) {
+        case Shape::SUV: {
+            float deck = H * 0.55f;
+            lower(deck, 0, 0);
+            cabin(deck, H * 0.45f + 0.28f, -hz + 0.25f, hz - 1.15f, 0.25f, 0.05f, 0.06f);
+            sh.trim.box({0, b + deck * 0.55f, hz + 0.02f}, {w * 0.62f, deck * 0.5f, 0.06f});  // grille
+            for (float x : {-w * 0.5f, w * 0.5f})                                                  // fender flares
+                for (float z : {s.wheelBase * 0.5f, -s.wheelBase * 0.5f}) sh.trim.box({x, b + 0.08f, z}, {0.12f, 0.16f, 1.0f});
+            sh.trim.cylinder({0, b + deck * 0.6f, -hz - 0.22f}, {0.72f, 0.26f, 0.72f}, {90, 0, 0});  // spare tyre
+            for (float x : {-0.6f, 0.6f}) sh.trim.box({x * w * 0.7f, b + H + 0.31f, -0.2f}, {0.05f, 0.05f, 1.8f});
+            bumpers(b + 0.1f, 0.22f);
+            sh.headlights = {{-w * 0.38f, b + deck * 0.62f, hz + 0.03f}, {w * 0.38f, b + deck * 0.62f, hz + 0.03f}};
+            sh.taillights = {{-w * 0.44f, b + deck * 0.7f, -hz - 0.03f}, {w * 0.44f, b + deck * 0.7f, -hz - 0.03f}};
+            sh.lampSize = {0.26f, 0.26f, 0.05f};
+            break;
+        }
+        case Shape::Pickup: {
+            float deck = H * 0.55f;
+            float cabFront = hz - 1.35f, cabRear = cabFront - 1.9f;
+            lower(deck, 0, 0);
+            cabin(deck, H * 0.45f + 0.22f, cabRear, cabFront, 0.3f, 0.05f, 0.06f);
+            // The bed: walls in the body colour around a dark floor.
+            float bedLen = cabRear + hz - 0.05f, bedMid = (-hz + cabRear) * 0.5f;
+            sh.trim.box({0, b + deck + 0.01f, bedMid}, {w - 0.2f, 0.04f, bedLen - 0.1f});
+            sh.body.box({-w * 0.5f + 0.05f, b + deck + 0.22f, bedMid}, {0.1f, 0.44f, bedLen});
+            sh.body.box({w * 0.5f - 0.05f, b + deck + 0.22f, bedMid}, {0.1f, 0.44f, bedLen});
+            sh.body.box({0, b + deck + 0.22f, -hz + 0.05f}, {w, 0.44f, 0.1f});
+            sh.trim.box({0, b + deck * 0.55f, hz + 0.02f}, {w * 0.8f, deck * 0.55f, 0.06f});
+            bumpers(b + 0.12f, 0.24f);
+            sh.headlights = {{-w * 0.4f, b + deck * 0.7f, hz + 0.03f}, {w * 0.4f, b + deck * 0.7f, hz + 0.03f}};
+            sh.taillights = {{-w * 0.46f, b + deck * 0.6f, -hz - 0.03f}, {w * 0.46f, b + deck * 0.6f, -hz - 0.03f}};
+            sh.lampSize = {0.3f, 0.16f, 0.05f};
+            break;
+        }
+        case Shape::Coupe:
+        case Shape::Super: {
+            bool super = s.shape == Shape::Super;
+            float deck = H * (super ? 0.62f : 0.6f);
+            lower(deck, 0, 0);
+            // A sloped nose on the lower body's front.
+            sh.body.wedge({0, b + deck, hz - 0.45f}, {w * 0.96f, 0.08f, 0.9f}, {0, 180, 0});
+            float cabH = H * (super ? 0.62f : 0.66f) + 0.08f;
+            cabin(deck, cabH, -hz + (super ? 1.05f : 0.8f), hz - (super ? 1.25f : 1.55f), super ? 1.05f : 0.85f,
+                  super ? 1.1f : 0.9f, 0.12f);
+            sh.trim.box({0, b + 0.12f, hz + 0.06f}, {w * 0.9f, 0.08f, 0.3f});  // splitter
+            float wingY = b + deck + (super ? 0.42f : 0.18f);
+            sh.trim.box({0, wingY, -hz + 0.25f}, {w * 0.92f, 0.05f, 0.36f}, {-6, 0, 0});
+            for (float x : {-0.55f, 0.55f}) sh.trim.box({x, (b + deck + wingY) * 0.5f, -hz + 0.25f}, {0.06f, wingY - b - deck, 0.14f});
+            if (super)  // side intakes
+                for (float x : {-w * 0.5f - 0.01f, w * 0.5f + 0.01f}) sh.trim.box({x, b + deck * 0.5f, -0.35f}, {0.04f, deck * 0.5f, 0.8f});
+            bumpers(b + 0.16f, 0.14f);
+            sh.headlights = {{-w * 0.36f, b + deck * 0.75f, hz + 0.03f}, {w * 0.36f, b + deck * 0.75f, hz + 0.03f}};
+            sh.taillights = {{-w * 0.36f, b + deck * 0.8f, -hz - 0.03f}, {w * 0.36f, b + deck * 0.8f, -hz - 0.03f}};
+            sh.lampSize = {0.44f, 0.09f, 0.05f};
+            break;
+        }
+        case Shape::Hatch: {
+            float deck = H * 0.52f;
+            lower(deck, 0, 0);
+            cabin(deck, H * 0.48f + 0.3f, -hz + 0.12f, hz - 0.95f, 0.7f, 0.22f, 0.08f);
+            sh.trim.box({0, b + deck * 0.5f, hz + 0.02f}, {w * 0.5f, deck * 0.35f, 0.06f});
+            bumpers(b + 0.12f, 0.2f);
+            sh.headlights = {{-w * 0.36f, b + deck * 0.75f, hz + 0.03f}, {w * 0.36f, b + deck * 0.75f, hz + 0.03f}};
+            sh.taillights = {{-w * 0.42f, b + deck * 0.85f, -hz - 0.03f}, {w * 0.42f, b + deck * 0.85f, -hz - 0.03f}};
+            sh.lampSize = {0.28f, 0.14f, 0.05f};
+            break;
+        }
+        case Shape::Sedan: {
+            float deck = H * 0.58f;
+            lower(deck, 0, 0);
+            cabin(deck, H * 0.42f + 0.34f, -hz + 1.05f, hz - 1.35f, 0.8f, 0.6f, 0.08f);
+            sh.trim.box({0, b + deck * 0.55f, hz + 0.02f}, {w * 0.45f, deck * 0.35f, 0.06f});
+            bumpers(b + 0.14f, 0.18f);
+            sh.headlights = {{-w * 0.37f, b + deck * 0.78f, hz + 0.03f}, {w * 0.37f, b + deck * 0.78f, hz + 0.03f}};
+            sh.taillights = {{-w * 0.38f, b + deck * 0.82f, -hz - 0.03f}, {w * 0.38f, b + deck * 0.82f, -hz - 0.03f}};
+            sh.lampSize = {0.4f, 0.12f, 0.05f};
+            break;
+        }
+    }
+    // Mirrors.
+    float mirrorY = b + H * 0.62f + 0.1f;
+    for (float x : {-w * 0.5f - 0.08f, w * 0.5f + 0.08f}) sh.body.box({x, mirrorY, s.wheelBase * 0.12f}, {0.16f, 0.1f, 0.14f});
+    return sh;
+}
+
+// ---- wheels ----------------------------------------------------------------------------------------------
+
+struct WheelMeshes {
+    std::shared_ptr<Mesh> tyre, disk, brake;
+};
+
+/// Tyre, disk and brake disk of a wheel, axle along x, the disk's face towards +x.
+WheelMeshes wheelMeshes(float r, float width) {
+    MeshBuilder tyre, disk, brake;
+    tyre.cylinder({}, {r * 2, width, r * 2}, {0, 0, 90});
+    tyre.cylinder({}, {r * 2 * 0.92f, width * 1.06f, r * 2 * 0.92f}, {0, 0, 90});
+    float rim = r * 0.64f;
+    float face = width * 0.5f;
+    disk.cylinder({face - 0.03f, 0, 0}, {rim * 2, 0.05f, rim * 2}, {0, 0, 90});
+    disk.cylinder({face + 0.005f, 0, 0}, {rim * 0.5f, 0.04f, rim * 0.5f}, {0, 0, 90});
+    for (int i = 0; i < 5; ++i) {
+        float a = static_cast<float>(i) * 72.0f;
+        disk.box({face + 0.01f, 0, 0}, {0.03f, rim * 1.9f, 0.06f}, {a, 0, 0});
+    }
+    brake.cylinder({face - 0.09f, 0, 0}, {rim * 1.7f, 0.03f, rim * 1.7f}, {0, 0, 90});
+    return {tyre.take("Tyre"), disk.take("Disk"), brake.take("BrakeDisk")};
+}
+
+// ---- assembly ------------------------------------------------------------------------------------------
+
+/// Moves what buildCar made onto `root`: the package's builder makes a root object of its own,
+/// and a template fills the root it is given.
+void assembleCar(GameObject& root, const CarSettings& settings) {
+    GameObject& made = buildCar(settings);
+    made.setActive(false);
+    auto* madeCar = made.getComponent<CarController>();
+    auto* madeBody = made.getComponent<Rigidbody>();
+    std::vector<Transform*> parts = made.transform().children();
+    for (Transform* t : parts) t->setParent(&root.transform(), false);
+
+    auto& body = root.addComponent<Rigidbody>();
+    body.setMass(madeBody->mass());
+    body.setCenterOfMass(madeBody->centerOfMass());
+    auto& car = root.addComponent<CarController>();
+    car.frontLeftWheel = madeCar->frontLeftWheel;
+    car.frontRightWheel = madeCar->frontRightWheel;
+    car.rearLeftWheel = madeCar->rearLeftWheel;
+    car.rearRightWheel = madeCar->rearRightWheel;
+    car._wheelTypeChoise = madeCar->_wheelTypeChoise;
+    car.maxspeed = madeCar->maxspeed;
+    car.engineTorque = madeCar->engineTorque;
+    car.totalGears = madeCar->totalGears;
+    made.destroy();
+}
+
+void buildCarTemplate(GameObject& root, const std::string& carName) {
+    nameLayers();
+    const CarStyle style = styleOf(carName);
+    auto registry = Vantori::GameData::instance();
+    std::shared_ptr<CarData> data = registry ? registry->getCarData(carName) : nullptr;
+
+    CarSettings s;
+    s.name = carName;
+    s.tag = "Player";
+    s.layer = kCarLayer;
+    s.mass = style.mass;
+    s.bodySize = style.body;
+    s.bodyBottom = style.bodyBottom;
+    s.wheelBase = style.wheelBase;
+    s.track = style.track;
+    s.maxspeed = style.maxspeed;
+    s.centerOfMassHeight = style.bodyBottom + style.body.y * 0.25f;
+    if (data) {
+        s.wheelRadius = radiusOf(*data);
+        s.suspensionDistance = std::max(data->defaultBodyHeight, 0.12f);
+        float power = mapRange(data->enginePowerMinMax, data->getCarSettingsSliderValue(Enums::Sliders::EnginePower));
+        // The asset's engine figure is at the wheels of a light car; scale it to the mass.
+        s.engineTorque = std::max(power, 150.0f) * (style.mass / 1350.0f);
+        int balance = static_cast<int>(std::lround(data->engineBalance));
+        s.wheelType = balance == 1 ? WheelType::AWD : balance == 2 ? WheelType::FWD : WheelType::RWD;
+    }
+    s.spring = 30 * style.mass;  // about 2 Hz of body bounce per wheel
+    s.damper = 3.2f * style.mass;
+
+    root.setTag("Player");
+    root.setLayer(kCarLayer);
+    assembleCar(root, s);
+    Transform& r = root.transform();
+
+    // Paint and materials: from the car's stored colours, so the first frame already shows them.
+    Color bodyColor = data ? data->getCarSpecificColor(Enums::Colors::Body) : Color{0.7f, 0.1f, 0.1f, 1};
+    Color glassColor = data ? data->getCarSpecificColor(Enums::Colors::Glass) : Color{0.08f, 0.1f, 0.12f, 0.55f};
+    Color caliperColor = data ? data->getCarSpecificColor(Enums::Colors::Caliper) : Color{0.7f, 0.05f, 0.05f, 1};
+    Color diskColor = data ? data->getCarSpecificColor(Enums::Colors::Disk) : Color{0.7f, 0.7f, 0.72f, 1};
+
+    Transform* bodyObj = r.find("Body");
+    GameObject& bodyGo = bodyObj->gameObject();
+    bodyGo.addComponent<BodyCollisonScript>();
+    Vec3 bodyCenter = bodyObj->localPosition();
+
+    Shell sh = shellOf(style);
+    GameObject& look = GameObject::create("Look", r);
+    look.setLayer(kCarLayer);
+    Transform& lt = look.transform();
+    auto& shellRenderer = part(&lt, "BodyShell", sh.body.take("BodyShell"), material(bodyColor, 0.55f, 0.15f), {});
+    auto glassMat = material(glassColor, 0.7f, 0.1f);
+    glassMat->renderMode = glassColor.a < 0.999f ? RenderMode::Transparent : RenderMode::Opaque;
+    auto& glassRenderer = part(&lt, "Glass", sh.glass.take("Glass"), glassMat, {});
+    glassRenderer.castShadows = false;
+    part(&lt, "Trim", sh.trim.take("Trim"), material({0.06f, 0.06f, 0.07f, 1}, 0.35f), {});
+    part(&lt, "Interior", sh.interior.take("Interior"), material({0.03f, 0.03f, 0.035f, 1}, 0.1f), {}).castShadows = false;
+    (void)bodyCenter;
+
+    auto& lights = root.addComponent<CarLightsLook>();
+    for (Vec3 p : sh.headlights) {
+        auto& lamp = part(&lt, "Headlight", unitBox(), material({1.0f, 0.97f, 0.9f, 1}, 0.9f, 0, {0.22f, 0.22f, 0.2f, 1}), p,
+                          sh.lampSize);
+        lamp.castShadows = false;
+        lights.headlights.push_back(Ref<MeshRenderer>(lamp));
+        GameObject& beam = GameObject::create("Headlight_Beam", lt);
+        beam.transform().setLocalPosition(p + Vec3{0, 0, 0.1f});
+        beam.transform().setLocalEulerAngles({8, 0, 0});
+        Light& l = beam.addComponent<Light>();
+        l.type = LightType::Spot;
+        l.color = {1.0f, 0.95f, 0.85f, 1};
+        l.intensity = 0;
+        l.range = 32;
+        l.spotAngle = 56;
+        l.shadows = LightShadows::None;
+        lights.beams.push_back(Ref<Light>(l));
+    }
+    for (Vec3 p : sh.taillights) {
+        auto& lamp = part(&lt, "Taillight", unitBox(), material({0.85f, 0.06f, 0.05f, 1}, 0.8f, 0, {0.25f, 0.01f, 0.01f, 1}),
+                          p, sh.lampSize);
+        lamp.castShadows = false;
+        lights.taillights.push_back(Ref<MeshRenderer>(lamp));
+    }
+
+    // Wheels: tyre, disk and brake disk in each holder; the caliper beside the wheel, on the
+    // wheel collider's object, so it does not spin.
+    auto& customizer = root.addComponent<VehicleCustomizer>();
+    customizer.bodyColorRenderer = Ref<MeshRenderer>(shellRenderer);
+    customizer.windowGlassRenderer = Ref<MeshRenderer>(glassRenderer);
+    WheelMeshes wm = wheelMeshes(s.wheelRadius, style.tyreWidth);
+    auto tyreMat = material({0.05f, 0.05f, 0.055f, 1}, 0.15f);
+    auto brakeMat = material({0.45f, 0.45f, 0.47f, 1}, 0.6f, 0.8f);
+    const char* names[4] = {"FrontLeft", "FrontRight", "RearLeft", "RearRight"};
+    for (int i = 0; i < 4; ++i) {
+        bool left = i % 2 == 0;
+        Transform* holder = r.find(std::string("Wheels/") + names[i] + "Wheel/" + names[i] + "Holder");
+        Transform* collider = r.find(std::string("WheelColliders/") + names[i]);
+        if (!holder || !collider) continue;
+        Vec3 faceOut = left ? Vec3{0, 180, 0} : Vec3{};
+        part(holder, "Tyre", wm.tyre, tyreMat, {}, {1, 1, 1}, faceOut).castShadows = true;
+        auto& disk = part(holder, "Disk", wm.disk, material(diskColor, 0.85f, 0.9f), {}, {1, 1, 1}, faceOut);
+        part(holder, "Brake", wm.brake, brakeMat, {}, {1, 1, 1}, faceOut);
+        customizer.diskRenderers.push_back(Ref<MeshRenderer>(disk));
+        float restDrop = s.suspensionDistance * 0.5f;
+        float side = left ? -1.0f : 1.0f;
+        auto& caliper = part(collider, "Caliper", unitBox(), material(caliperColor, 0.6f, 0.3f),
+                             {side * (style.tyreWidth * 0.5f - 0.1f), -restDrop + s.wheelRadius * 0.32f, -s.wheelRadius * 0.3f},
+                             {0.06f, s.wheelRadius * 0.5f, s.wheelRadius * 0.42f}, {-35, 0, 0});
+        caliper.castShadows = false;
+        customizer.caliperRenderers.push_back(Ref<MeshRenderer>(caliper));
+    }
+
+    // The drive's scripts and points.
+    auto& vs = root.addComponent<VehicleScript>();
+    GameObject& bottom = GameObject::create("Bottom", r);
+    vs.bottom = Ref<GameObject>(bottom);
+    GameObject& walk = GameObject::create("Walk", r);
+    walk.transform().setLocalPosition({-style.body.x * 0.5f - 0.9f, 0, 0.4f});
+    vs.walk = Ref<GameObject>(walk);
+    auto& arena = root.addComponent<ArenaPlayerScript>();
+    GameObject& effects = GameObject::create("EffectPoint", r);
+    effects.transform().setLocalPosition({0, style.bodyBottom + style.body.y, style.body.z * 0.3f});
+    arena.particlePos = Ref<GameObject>(effects);
+    root.addComponent<WheelContactScript>();
+
+    auto& shadow = root.addComponent<BlobShadow>();
+    shadow.size = {style.body.x * 1.25f, style.body.z * 1.12f};
+    shadow.opacity = 0.7f;
+}
+
+}  // namespace
+
+// ---- registration ------------------------------------------------------------------------------------------
+
+std::vector<std::string> carAssetNames() {
+    std::vector<std::string> names;
+    std::error_code ec;
+    std::filesystem::path dir = std::filesystem::path(Paths::assetDir()) / "CarsData";
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec))
+        if (entry.is_regular_file() && entry.path().extension() == ".json") names.push_back(entry.path().stem().string());
+    std::sort(names.begin(), names.end());
+    if (names.empty()) Log::error("no car assets in " + dir.string() + "; there are no car templates");
+    return names;
+}
+
+void registerCarTemplates() {
+    for (const std::string& name : carAssetNames())
+        Resources::registerPrefab(
+            "Vehicles/" + name, [name](GameObject& root) { buildCarTemplate(root, name); }, /*active=*/false);
+}
+
+}  // namespace content::drive

@@ -1,0 +1,27 @@
+#include "content/drive_content.h"
+
+#include "content/drive_parts.h"
+#include "platform/engine.h"
+#include "platform/physics.h"
+#include "platform/render.h"
+
+namespace content {
+
+void registerDriveContent() {
+    drive::nameLayers();
+    // Blob shadows lie on the ground (layer 12) under the car, wherever it is.
+    engine::BlobShadow::setGroundProbe([](engine::Vec3 from, float& groundY, engine::Vec3& normal) {
+        engine::RaycastHit hit;
+        if (!engine::Physics::raycast(from + engine::Vec3{0, 0.5f, 0}, engine::Vec3::down(), hit, 40.0f,
+                                      1 << drive::kGroundLayer, engine::QueryTriggers::Ignore))
+            return false;
+        groundY = hit.point.y;
+        normal = hit.normal;
+        return true;
+    });
+    drive::registerCarTemplates();
+    drive::registerWorlds();
+    drive::registerDriveScene();
+}
+
+}  // namespace content

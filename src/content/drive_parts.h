@@ -1,0 +1,67 @@
+// Shared pieces of the drive content: layers, materials, procedural pictures, rendered parts
+// and a mesh builder that merges shapes into one mesh (one renderer per car body).
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/math.h"
+#include "platform/object.h"
+#include "platform/render.h"
+
+namespace content::drive {
+
+// Layers of the drive. 9..11 belong to the garage; the ground must be 12.
+inline constexpr int kCarLayer = 8;
+inline constexpr int kGroundLayer = 12;
+inline constexpr int kTerrainLayer = 13;
+inline constexpr int kTreeLayer = 14;
+/// Names the drive's layers (idempotent).
+void nameLayers();
+
+std::shared_ptr<engine::Material> material(engine::Color c, float smoothness = 0.25f, float metallic = 0.0f,
+                                           engine::Color emission = engine::Color::black());
+
+/// A rendered part under `parent` (the scene root when nullptr).
+engine::MeshRenderer& part(engine::Transform* parent, const std::string& name, std::shared_ptr<engine::Mesh> mesh,
+                           std::shared_ptr<engine::Material> mat, engine::Vec3 localPosition,
+                           engine::Vec3 localScale = {1, 1, 1}, engine::Vec3 localEuler = {});
+
+/// Shared unit shapes (made once).
+std::shared_ptr<engine::Mesh> unitBox();
+std::shared_ptr<engine::Mesh> unitCylinder();
+std::shared_ptr<engine::Mesh> unitSphere();
+std::shared_ptr<engine::Mesh> unitWedge();
+
+/// Procedural pictures, made once each.
+std::shared_ptr<engine::Texture2D> asphaltTexture();
+/// Asphalt with white edge lines and a dashed yellow centre line, running along v.
+std::shared_ptr<engine::Texture2D> roadTexture();
+std::shared_ptr<engine::Texture2D> grassTexture();
+std::shared_ptr<engine::Texture2D> pavementTexture();
+/// Concrete with rows of windows, some lit; `seed` varies the lit ones.
+std::shared_ptr<engine::Texture2D> facadeTexture(int seed);
+/// Diagonal orange and white stripes.
+std::shared_ptr<engine::Texture2D> stripeTexture();
+std::shared_ptr<engine::Texture2D> waterTexture();
+
+/// Appends shapes, each placed by position, rotation and scale, into one mesh.
+class MeshBuilder {
+public:
+    void add(const engine::Mesh& shape, engine::Vec3 position, engine::Vec3 scale, engine::Quat rotation = {});
+    void box(engine::Vec3 center, engine::Vec3 size, engine::Vec3 euler = {});
+    /// A ramp shape (Mesh::wedge) of `size`, rising towards +z, its bottom centre at `bottomCenter`.
+    void wedge(engine::Vec3 bottomCenter, engine::Vec3 size, engine::Vec3 euler = {});
+    void cylinder(engine::Vec3 center, engine::Vec3 size, engine::Vec3 euler = {});
+    bool empty() const { return mesh_->vertices.empty(); }
+    /// The merged mesh (bounds computed); the builder starts empty again.
+    std::shared_ptr<engine::Mesh> take(const std::string& name);
+
+private:
+    std::shared_ptr<engine::Mesh> mesh_ = std::make_shared<engine::Mesh>();
+};
+
+/// A deterministic hash of integers to 0..1, for placing and colouring content.
+float hash01(int a, int b, int seed);
+
+}  // namespace content::drive

@@ -1,0 +1,474 @@
+// The drive scene "game": the drive controller and the world loader, the following camera,
+// and the HUD with its pause menu, ready count and loading screen.
+//
+// HUD, on the canvas "GameUI" (1280 x 720 reference):
+//   top left      money
+//   top right     "Refresh" (reset), "SlowMo", "Switch Camera", "Pause"
+//   left          "DriftMode" and "FrontLights" with their state
+//   bottom centre speedometer (speed, unit) under the tachometer arc and its needle
+//   bottom        the control-type panel: gas, brake and handbrake on the right; steering on
+//                 the left (buttons, a tilt hint, or a steering wheel)
+//   pause menu    "ContinueButton", "RestartButton", "BackToGarage"; steering "LR",
+//                 "Gyroscope", "Wheel"
+// Keys: W/S or arrows drive, A/D steer, Space handbrake, Esc pause (Esc again continues,
+// Backspace goes to the garage), C camera, L lights, R reset, F drift, T slow motion.
+// Gamepad: triggers and stick drive, A handbrake, Start pause (B or Start continues; the d-pad
+// and A use the pause menu), Y camera, d-pad up lights, down reset, left drift, right slow
+// motion.
+//
+// Sections: HUD behaviours | HUD pieces | HUD | scene
+#include <cctype>
+#include <cmath>
+#include <string>
+
+#include "content/drive_content.h"
+#include "content/drive_parts.h"
+#include "content/free_worlds.h"
+#include "content/menu_look.h"
+#include "drive/GameScript.h"
+#include "hud/CountDownTimer.h"
+#include "hud/GameMenuManager.h"
+#include "hud/KeyShortcuts.h"
+#include "hud/MobileController.h"
+#include "hud/ReadyPanelScript.h"
+#include "hud/TimerUI.h"
+#include "menus/AdditiveSceneManager.h"
+#include "platform/engine.h"
+#include "platform/render.h"
+#include "platform/ui.h"
+#include "platform/vehicle.h"
+#include "state/ClickableItem.h"
+#include "state/GameManager.h"
+#include "state/PlayerModel.h"
+
+namespace content::drive {
+
+using namespace engine;
+namespace look = content::look;
+
+namespace {
+
+// ---- HUD behaviours ----------------------------------------------------------------------------------
+
+/// Lights the tachometer's arc up to the needle: teal, then amber, red near the limit.
+class RevBar : public Component {
+public:
+    std::vector<Ref<Image>> dots;
+    void lateUpdate() override {
+        GameMenuManager* menu = GameMenuManager::instance();
+        if (!menu) return;
+        int lit = VehiclePackage::activePlayerVehicle() ? menu->arrayIndex : -1;
+        int n = static_cast<int>(dots.size());
+        for (int i = 0; i < n; ++i) {
+            Image* d = dots[static_cast<std::size_t>(i)].get();
+            if (!d) continue;
+            float f = static_cast<float>(i) / static_cast<float>(n - 1);
+            Color on = f < 0.6f ? look::teal : f < 0.85f ? look::amber : Color{1.0f, 0.22f, 0.18f, 1};
+            d->color = i <= lit ? on : Color{1, 1, 1, 0.16f};
+        }
+    }
+};
+
+/// Turns the steering wheel's picture with the wheel's input.
+class SteeringWheelLook : public Component {
+public:
+    Ref<OnScreenSteeringWheel> wheel;
+    Ref<GameObject> picture;
+    void lateUpdate() override {
+        if (OnScreenSteeringWheel* w = wheel.get())
+            if (GameObject* p = picture.get()) p->transform().setLocalEulerAngles({0, 0, -w->angle()});
+    }
+};
+
+/// Shows which steering the player has chosen: its button is outlined in amber.
+class ControlTypeHighlight : public Component {
+public:
+    std::vector<std::pair<std::string, Ref<Image>>> buttons;
+    void update() override {
+        std::string chosen = PlayerModel::instance().ControlType();
+        for (auto& [name, image] : buttons)
+            if (Image* img = image.get()) {
+                bool on = name == chosen;
+                img->outlineColor = on ? look::amber : Color{look::teal.r, look::teal.g, look::teal.b, 0.5f};
+                img->outlineWidth = on ? 3.5f : 2.0f;
+            }
+    }
+};
+
+/// The slow-motion button's label turns amber while the game runs slowed.
+class SlowMotionLook : public Component {
+public:
+    Ref<Text> label;
+    void lateUpdate() override {
+        if (Text* t = label.get()) {
+            float s = Time::timeScale();
+            t->color = s > 0 && s < 1 ? look::amber : look::white;
+        }
+    }
+};
+
+/// A hint that stays for `showSeconds` of real time once the car is placed, then fades.
+class FadingHint : public Component {
+public:
+    Ref<Text> text;
+    Ref<Image> back;
+    float showSeconds = 9.0f;
+    float fadeSeconds = 1.5f;
+    void update() override {
+        Text* t = text.get();
+        if (!t) return;
+        if (!GameManager::Instance().torq_CarController) return;
+        elapsed_ += Time::unscaledDeltaTime();
+        float a = 1.0f - mathf::clamp01((elapsed_ - showSeconds) / fadeSeconds);
+        t->color.a = 0.9f * a;
+        if (Image* b = back.get()) b->color.a = 0.62f * a;
+        if (a <= 0) gameObject().setActive(false);
+    }
+
+private:
+    float elapsed_ = 0;
+};
+
+// ---- HUD pieces -----------------------------------------------------------------------------------------
+
+/// A HUD button: the look's button with its ClickableItem, kept out of the gamepad's focus
+/// (the d-pad and A drive the car while the HUD is up).
+Button& hudButton(Transform& parent, const std::string& name, const std::string& label, Vec2 anchor, Vec2 position,
+                  Vec2 size, int fontSize = 18, look::ButtonStyle style = look::ButtonStyle::Secondary) {
+    Button& b = look::button(parent, name, label, style, anchor, position, size, fontSize);
+    b.navigable = false;
+    return b;
+}
+
+/// An on-screen pedal or steering button of the vehicle package.
+OnScreenControl& pedal(Transform& parent, const std::string& name, const std::string& label, OnScreenRole role,
+                       Vec2 anchor, Vec2 position, Vec2 size, Color color) {
+    Image& img = look::panel(parent, name, color, anchor, position, size, 18, true);
+    img.outlineWidth = 2;
+    img.outlineColor = {1, 1, 1, 0.35f};
+    img.bottomTint = {0.7f, 0.7f, 0.75f, 1};
+    look::text(img.transform(), name + "_Label", label, size.x > 110 ? 22 : 18, {0.5f, 0.5f}, {}, size,
+               TextAnchor::MiddleCenter, true, {1, 1, 1, 0.92f})
+        .raycastTarget = false;
+    return img.gameObject().addComponent<OnScreenControl>(role);
+}
+
+/// One control-type panel: gas and brake on the right, the steering of its type on the left.
+GameObject& controlPanel(Transform& parent, const std::string& name, Enums::ControlType type) {
+    RectTransform& panel = UiFactory::element(parent, name, {0.5f, 0.5f});
+    panel.stretch(0);
+    Transform& p = panel.transform();
+    auto& mobile = panel.gameObject().addComponent<MobileController>();
+    OnScreenControl& gas =
+        pedal(p, "Gas", "GAS", OnScreenRole::Gas, {1, 0}, {-34, 34}, {124, 190}, {0.10f, 0.55f, 0.35f, 0.82f});
+    OnScreenControl& brake =
+        pedal(p, "Brake", "BRAKE", OnScreenRole::Brake, {1, 0}, {-176, 34}, {118, 130}, {0.62f, 0.14f, 0.12f, 0.82f});
+    mobile.gas = Ref<OnScreenControl>(gas);
+    mobile.brake = Ref<OnScreenControl>(brake);
+    switch (type) {
+        case Enums::ControlType::LR:
+            pedal(p, "SteerLeft", "\xE2\x97\x80", OnScreenRole::SteerLeft, {0, 0}, {34, 34}, {130, 130},
+                  {0.05f, 0.12f, 0.20f, 0.78f});
+            pedal(p, "SteerRight", "\xE2\x96\xB6", OnScreenRole::SteerRight, {0, 0}, {180, 34}, {130, 130},
+                  {0.05f, 0.12f, 0.20f, 0.78f});
+            break;
+        case Enums::ControlType::Gyro: {
+            Image& hint = look::panel(p, "Tilt_Hint", {0.05f, 0.12f, 0.20f, 0.7f}, {0, 0}, {34, 34}, {276, 80}, 18);
+            hint.outlineWidth = 1.5f;
+            hint.outlineColor = {look::teal.r, look::teal.g, look::teal.b, 0.5f};
+            look::text(hint.transform(), "Tilt_Text", "TILT TO STEER", 22, {0.5f, 0.5f}, {}, {276, 80},
+                       TextAnchor::MiddleCenter, true, look::teal);
+            break;
+        }
+        case Enums::ControlType::Wheel: {
+            RectTransform& area = UiFactory::element(p, "Steering_Wheel", {0, 0}, {34, 24}, {230, 230});
+            Image& hit = UiFactory::panel(area.transform(), "Steering_Wheel_Area", {1, 1, 1, 0.01f});
+            hit.rectTransform()->stretch(0);
+            hit.cornerRadius = 115;
+            auto& wheel = area.gameObject().addComponent<OnScreenSteeringWheel>();
+            wheel.maximumSteeringAngle = 180;
+            wheel.dragPixelsForFullLock = 160;
+            // The picture: a rim, three spokes and a hub, turned by SteeringWheelLook.
+            RectTransform& pic = UiFactory::element(area.transform(), "Steering_Wheel_Picture", {0.5f, 0.5f}, {}, {220, 220});
+            Image& rim = look::panel(pic.transform(), "Rim", {0.05f, 0.07f, 0.1f, 0.85f}, {0.5f, 0.5f}, {}, {220, 220}, 110);
+            rim.outlineWidth = 14;
+            rim.outlineColor = {0.85f, 0.88f, 0.92f, 0.9f};
+            for (float a : {0.0f, 120.0f, 240.0f}) {
+                Image& spoke = look::panel(pic.transform(), "Spoke", {0.8f, 0.83f, 0.88f, 0.9f}, {0.5f, 0.5f}, {}, {12, 100}, 6);
+                spoke.rectTransform()->setPivot({0.5f, 0.0f});
+                spoke.transform().setLocalEulerAngles({0, 0, a + 180});
+            }
+            look::panel(pic.transform(), "Hub", look::amber, {0.5f, 0.5f}, {}, {44, 44}, 22);
+            look::panel(pic.transform(), "Top_Mark", look::amber, {0.5f, 1}, {0, -2}, {14, 16}, 4);
+            auto& lookC = area.gameObject().addComponent<SteeringWheelLook>();
+            lookC.wheel = Ref<OnScreenSteeringWheel>(wheel);
+            lookC.picture = Ref<GameObject>(pic.gameObject());
+            break;
+        }
+    }
+    panel.gameObject().setActive(false);
+    return panel.gameObject();
+}
+
+std::string upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// ---- HUD --------------------------------------------------------------------------------------------------
+
+struct Hud {
+    GameMenuManager* menu = nullptr;
+    GameObject* root = nullptr;
+    Slider* loaderBar = nullptr;
+    Text* loaderMessage = nullptr;
+    GameObject* timer = nullptr;
+    Slider* health = nullptr;
+    Text* healthText = nullptr;
+    GameObject* winPopup = nullptr;
+    GameObject* losePopup = nullptr;
+};
+
+Hud buildHud() {
+    Hud hud;
+    const Enums::GameType type = GameManager::Instance().gameType;
+    Canvas& canvas = look::canvas("GameUI", 10);
+    canvas.gameObject().setTag("GameUI");
+    hud.root = &canvas.gameObject();
+    Transform& root = canvas.transform();
+    auto& menu = canvas.gameObject().addComponent<GameMenuManager>();
+    hud.menu = &menu;
+
+    // ---- driving panel ----
+    RectTransform& ui = UiFactory::element(root, "UIPanel", {0.5f, 0.5f});
+    ui.stretch(0);
+    Transform& u = ui.transform();
+    menu.uiPanel = Ref<GameObject>(ui.gameObject());
+
+    // Money, top left.
+    Image& money = look::panel(u, "Money_Panel", look::card, {0, 1}, {24, -24}, {250, 72}, 16);
+    money.outlineWidth = 1.5f;
+    money.outlineColor = {look::amber.r, look::amber.g, look::amber.b, 0.45f};
+    look::text(money.transform(), "Money_Label", "MONEY", 14, {0, 1}, {18, -8}, {200, 20}, TextAnchor::MiddleLeft, true,
+               look::amber);
+    menu.moneyText = Ref<Text>(look::text(money.transform(), "Money_Text", "", 28, {0, 1}, {18, -28}, {220, 36},
+                                          TextAnchor::MiddleLeft, true));
+    menu.moneyPanel = Ref<GameObject>(money.gameObject());
+
+    // Buttons, top right.
+    Button& pause = hudButton(u, "Pause", "II", {1, 1}, {-24, -24}, {64, 64}, 24, look::ButtonStyle::Round);
+    Button& camera = hudButton(u, "Switch Camera", "CAMERA", {1, 1}, {-100, -28}, {108, 56});
+    Button& slow = hudButton(u, "SlowMo", "SLOW-MO", {1, 1}, {-220, -28}, {108, 56});
+    if (Transform* label = slow.transform().find("Text"))
+        slow.gameObject().addComponent<SlowMotionLook>().label = Ref<Text>(label->gameObject().getComponent<Text>());
+    Button& reset = hudButton(u, "Refresh", "RESET", {1, 1}, {-340, -28}, {108, 56});
+    menu.refresh = Ref<GameObject>(reset.gameObject());
+
+    // Drift and lights, left, each with its state.
+    Button& drift = hudButton(u, "DriftMode", "DRIFT", {0, 1}, {24, -120}, {150, 56});
+    Text& driftState = look::text(drift.transform(), "Drift_State", "OFF", 16, {1, 0.5f}, {-12, 0}, {50, 30},
+                                  TextAnchor::MiddleRight, true, Color(GameMenuManager::driftOffColor));
+    driftState.raycastTarget = false;
+    if (Transform* label = drift.transform().find("Text")) label->gameObject().getComponent<RectTransform>()->setAnchoredPosition({-22, 0});
+    menu.driftOnOff = Ref<Text>(driftState);
+    Button& lights = hudButton(u, "FrontLights", "LIGHTS", {0, 1}, {24, -186}, {150, 56});
+    Text& lightState = look::text(lights.transform(), "Lights_State", "Off", 16, {1, 0.5f}, {-12, 0}, {50, 30},
+                                  TextAnchor::MiddleRight, true, look::mutedText);
+    lightState.raycastTarget = false;
+    if (Transform* label = lights.transform().find("Text")) label->gameObject().getComponent<RectTransform>()->setAnchoredPosition({-22, 0});
+    menu.lightsOnOff = Ref<Text>(lightState);
+
+    // Speedometer and tachometer, bottom centre.
+    Image& dial = look::panel(u, "Speedometer", {0.02f, 0.05f, 0.10f, 0.72f}, {0.5f, 0}, {0, 18}, {300, 168}, 26);
+    dial.outlineWidth = 1.5f;
+    dial.outlineColor = {look::teal.r, look::teal.g, look::teal.b, 0.35f};
+    Transform& d = dial.transform();
+    RectTransform& tacho = UiFactory::element(d, "Tachometer", {0.5f, 0}, {0, 0}, {300, 168});
+    Transform& t = tacho.transform();
+    auto point = [&](const char* name, Vec2 at) {
+        RectTransform& pt = UiFactory::element(t, name, {0.5f, 0.5f}, at, {2, 2});
+        // The menu reads the points' local positions when it wakes, before the first layout.
+        pt.applyLayout();
+        return Ref<GameObject>(pt.gameObject());
+    };
+    // The path: a quadratic Bezier curve from the lower left over the top to the lower right.
+    const Vec2 p0{-118, -30}, p1{0, 120}, p2{118, -30};
+    menu.point0 = point("Tacho_Point0", p0);
+    menu.point1 = point("Tacho_Point1", p1);
+    menu.point2 = point("Tacho_Point2", p2);
+    auto& rev = tacho.gameObject().addComponent<RevBar>();
+    for (int i = 1; i <= 25; ++i) {
+        float s = static_cast<float>(i) / 25.0f, k = 1 - s;
+        Vec2 at = p0 * (k * k) + p1 * (2 * k * s) + p2 * (s * s);
+        Image& dot = look::panel(t, "Tacho_Dot", {1, 1, 1, 0.16f}, {0.5f, 0.5f}, at, {9, 9}, 4.5f);
+        rev.dots.push_back(Ref<Image>(dot));
+    }
+    Image& needle = look::panel(t, "Tacho_Needle", {1, 1, 1, 1}, {0.5f, 0.5f}, p0, {8, 26}, 3);
+    needle.outlineWidth = 1.5f;
+    needle.outlineColor = look::amber;
+    menu.arrow = Ref<GameObject>(needle.gameObject());
+    look::text(t, "Tacho_Label", "RPM", 11, {0.5f, 0.5f}, {0, 27}, {80, 16}, TextAnchor::MiddleCenter, true, look::mutedText);
+    menu.speedometer =
+        Ref<Text>(look::text(d, "Speed_Text", "0", 56, {0.5f, 0}, {0, 44}, {220, 64}, TextAnchor::MiddleCenter, true));
+    menu.kmOrMiPerhour = Ref<Text>(
+        look::text(d, "Speed_Unit", "Km/h", 18, {0.5f, 0}, {0, 18}, {120, 26}, TextAnchor::MiddleCenter, true, look::teal));
+
+    // The three control-type panels, and a handbrake for all of them.
+    menu.controlTypeMenus[0] = Ref<GameObject>(controlPanel(u, "Controls_LR", Enums::ControlType::LR));
+    menu.controlTypeMenus[1] = Ref<GameObject>(controlPanel(u, "Controls_Tilt", Enums::ControlType::Gyro));
+    menu.controlTypeMenus[2] = Ref<GameObject>(controlPanel(u, "Controls_Wheel", Enums::ControlType::Wheel));
+    pedal(u, "Handbrake", "HAND\nBRAKE", OnScreenRole::Handbrake, {1, 0}, {-176, 176}, {118, 64},
+          {0.25f, 0.22f, 0.30f, 0.82f});
+
+    // A short key guide while the drive starts.
+    Image& hintBack = look::panel(u, "Key_Hint", {0.02f, 0.05f, 0.10f, 0.62f}, {0.5f, 1}, {0, -100}, {760, 34}, 17);
+    GameObject& hintRoot = hintBack.gameObject();
+    Text& hint = look::text(hintRoot.transform(), "Key_Hint_Text",
+                            "W/S drive  \xC2\xB7  A/D steer  \xC2\xB7  Space handbrake  \xC2\xB7  C camera  \xC2\xB7  "
+                            "L lights  \xC2\xB7  R reset  \xC2\xB7  Esc pause",
+                            16, {0.5f, 0.5f}, {}, {760, 34}, TextAnchor::MiddleCenter, false, look::white);
+    auto& fading = hintRoot.addComponent<FadingHint>();
+    fading.text = Ref<Text>(hint);
+    fading.back = Ref<Image>(hintBack);
+
+    auto& keys = addDrivePauseKeys(ui.gameObject());
+    keys.press({Key::C}, {GamepadButton::Y}, camera.gameObject())
+        .press({Key::L}, {GamepadButton::DPadUp}, lights.gameObject())
+        .press({Key::R}, {GamepadButton::DPadDown}, reset.gameObject())
+        .press({Key::F}, {GamepadButton::DPadLeft}, drift.gameObject())
+        .press({Key::T}, {GamepadButton::DPadRight}, slow.gameObject());
+    (void)pause;
+
+    // ---- ready count ----
+    if (type == Enums::GameType::Local || type == Enums::GameType::Traffic) {
+        RectTransform& ready = UiFactory::element(root, "ReadyPanel", {0.5f, 0.5f}, {0, 90}, {600, 140});
+        Text& readyText = look::text(ready.transform(), "Ready_Text", "", 96, {0.5f, 0.5f}, {}, {600, 140},
+                                     TextAnchor::MiddleCenter, true, look::amber);
+        readyText.outlineWidth = 3;
+        readyText.outlineColor = {0.02f, 0.04f, 0.08f, 0.9f};
+        readyText.raycastTarget = false;
+        ready.gameObject().addComponent<ReadyPanelScript>().mainText = Ref<Text>(readyText);
+    }
+
+    // ---- networked drives' pieces (shown by their own steps) ----
+    Image& waiting = look::panel(root, "WaitingForPlayers", look::card, {0.5f, 0.5f}, {0, 120}, {520, 70}, 18);
+    look::text(waiting.transform(), "Waiting_Text", "WAITING FOR PLAYERS\xE2\x80\xA6", 26, {0.5f, 0.5f}, {}, {520, 70},
+               TextAnchor::MiddleCenter, true, look::teal);
+    waiting.gameObject().setActive(false);
+    menu.waitingForPlayers = Ref<GameObject>(waiting.gameObject());
+
+    RectTransform& timer = UiFactory::element(root, "Timer", {0.5f, 0.5f}, {0, 60}, {200, 200});
+    Image& steps = UiFactory::image(timer.transform(), "Timer_Steps", nullptr, look::white);
+    steps.rectTransform()->stretch(0);
+    steps.gameObject().setActive(false);
+    timer.gameObject().addComponent<CountDownTimer>().timeStepsHolderImage = Ref<Image>(steps);
+    timer.gameObject().setActive(false);
+    hud.timer = &timer.gameObject();
+
+    Image& healthBar = look::panel(root, "HealthBar", look::card, {0.5f, 1}, {0, -24}, {340, 50}, 14);
+    Slider& health = look::progressBar(healthBar.transform(), "Health_Slider", {0.5f, 0.5f}, {-30, 0}, {240, 16});
+    health.setMaxValue(100);
+    health.setValue(100);
+    hud.health = &health;
+    hud.healthText = &look::text(healthBar.transform(), "Health_Text", "100%", 18, {1, 0.5f}, {-14, 0}, {70, 30},
+                                 TextAnchor::MiddleRight, true);
+    healthBar.gameObject().setActive(false);
+
+    // ---- pause menu ----
+    Image& dim = look::panel(root, "PausedPanel", {0.0f, 0.02f, 0.05f, 0.74f}, {0.5f, 0.5f}, {}, {1280, 720}, 0, true);
+    dim.rectTransform()->stretch(0);
+    Transform& pm = dim.transform();
+    Image& card = look::panel(pm, "Pause_Card", look::card, {0.5f, 0.5f}, {}, {560, 560}, 24);
+    card.outlineWidth = 1.5f;
+    card.outlineColor = {look::teal.r, look::teal.g, look::teal.b, 0.4f};
+    Transform& c = card.transform();
+    look::text(c, "Pause_Title", "PAUSED", 44, {0.5f, 1}, {0, -26}, {500, 56}, TextAnchor::MiddleCenter, true);
+    Button& cont = look::button(c, "ContinueButton", "CONTINUE", look::ButtonStyle::Primary, {0.5f, 1}, {0, -104},
+                                {380, 74}, 30);
+    look::button(c, "RestartButton", "RESTART", look::ButtonStyle::Secondary, {0.5f, 1}, {0, -192}, {380, 64}, 26);
+    Button& garage = look::button(c, "BackToGarage", "BACK TO GARAGE", look::ButtonStyle::Secondary, {0.5f, 1},
+                                  {0, -268}, {380, 64}, 26);
+    look::text(c, "Steering_Label", "STEERING", 15, {0.5f, 1}, {0, -352}, {400, 22}, TextAnchor::MiddleCenter, true,
+               look::teal);
+    auto& highlight = dim.gameObject().addComponent<ControlTypeHighlight>();
+    const std::pair<const char*, const char*> types[3] = {{"LR", "BUTTONS"}, {"Gyroscope", "TILT"}, {"Wheel", "WHEEL"}};
+    for (int i = 0; i < 3; ++i) {
+        Button& b = look::button(c, types[i].first, types[i].second, look::ButtonStyle::Secondary, {0.5f, 1},
+                                 {-128.0f + 128.0f * static_cast<float>(i), -386}, {116, 52}, 18);
+        highlight.buttons.emplace_back(types[i].first, Ref<Image>(b.gameObject().getComponent<Image>()));
+    }
+    look::text(c, "Pause_Keys",
+               "Esc continue  \xC2\xB7  Backspace garage  \xC2\xB7  W/S drive  \xC2\xB7  A/D steer\n"
+               "Space handbrake  \xC2\xB7  C camera  \xC2\xB7  L lights  \xC2\xB7  R reset  \xC2\xB7  F drift  \xC2\xB7  T slow motion",
+               14, {0.5f, 0}, {0, 26}, {520, 50}, TextAnchor::MiddleCenter, false, look::mutedText);
+    dim.gameObject()
+        .addComponent<KeyShortcuts>()
+        .press({Key::Escape}, {GamepadButton::B, GamepadButton::Start}, cont.gameObject())
+        .press({Key::Backspace}, {}, garage.gameObject());
+    dim.gameObject().setActive(false);
+    menu.pausedPanel = Ref<GameObject>(dim.gameObject());
+
+    // ---- loading screen, over everything ----
+    std::string world = worldDisplayName(PlayerModel::instance().savedPositionSceneName<GameScript>());
+    if (type == Enums::GameType::Pursuit) world = "the pursuit";
+    look::LoadingScreen loading = look::loadingScreen("Drive_Loading", upper("Loading " + world), 60);
+    loading.title->bestFit = true;
+    menu.loader = Ref<GameObject>(loading.root);
+    hud.loaderBar = loading.bar;
+    hud.loaderMessage = loading.message;
+    return hud;
+}
+
+// ---- scene ---------------------------------------------------------------------------------------------------
+
+void buildDriveScene() {
+    nameLayers();
+    look::soundEffects();
+
+    GameObject& cam = GameObject::create("Main Camera");
+    cam.setTag("MainCamera");
+    Camera& camera = cam.addComponent<Camera>();
+    camera.fieldOfView = 60;
+    camera.nearClipPlane = 0.3f;
+    camera.farClipPlane = 1400;
+    cam.transform().setPosition({0, 6, -12});
+    auto& follow = cam.addComponent<FollowCamera>();
+    follow.distance = 7.0f;
+    follow.height = 2.4f;
+    cam.addComponent<PostProcessLayer>();
+    GameObject& post = GameObject::create("PostProcess");
+    auto& volume = post.addComponent<PostProcessVolume>();
+    volume.bloomIntensity = 0.45f;
+    volume.vignette = 0.25f;
+
+    Hud hud = buildHud();
+
+    GameObject& police = GameObject::create("PoliceHolder");
+    GameObject& pursuit = GameObject::create("PursuitManager");
+    pursuit.setActive(false);
+
+    GameObject& driveObj = GameObject::create("GameScript");
+    auto& drive = driveObj.addComponent<GameScript>();
+    drive.gameMenuPanel = Ref<GameObject>(hud.root);
+    drive.torqCamera = Ref<GameObject>(cam);
+    drive.policeHolder = Ref<GameObject>(police);
+    drive.pursuitManager = Ref<GameObject>(pursuit);
+    drive.Timer = Ref<GameObject>(hud.timer);
+    drive.healthSlider = Ref<Slider>(hud.health);
+    drive.healthText = Ref<Text>(hud.healthText);
+    GameObject& loaderObj = GameObject::create("AdditiveSceneManager");
+    auto& loader = loaderObj.addComponent<AdditiveSceneManager>();
+    loader.loaderSlider = Ref<Slider>(hud.loaderBar);
+    loader.loaderMessage = Ref<Text>(hud.loaderMessage);
+}
+
+}  // namespace
+
+void registerDriveScene() {
+    SceneDef def;
+    def.build = buildDriveScene;
+    def.minimumFrames = 20;
+    SceneManager::registerScene("game", std::move(def));
+}
+
+}  // namespace content::drive

@@ -1,0 +1,419 @@
+#include "drive/GameScript.h"
+
+#include <cmath>
+#include <string>
+
+#include "garage/VehicleCustomizer.h"
+#include "hud/GameMenuManager.h"
+#include "hud/InputManager.h"
+#include "hud/ReadyPanelScript.h"
+#include "menus/AdditiveSceneManager.h"
+#include "menus/MainMenuManager.h"
+#include "multiplayer/ArenaPlayerScript.h"
+#include "multiplayer/StartPosition.h"
+#include "multiplayer/VehicleScript.h"
+#include "platform/engine.h"
+#include "platform/physics.h"
+#include "platform/ui.h"
+#include "platform/vehicle.h"
+#include "pursuit/PolicePursuitManager.h"
+#include "services/AdsController.h"
+#include "state/GameManager.h"
+#include "state/PlayerModel.h"
+
+using namespace engine;
+
+namespace {
+Ref<GameScript>& running() {
+    static Ref<GameScript> drive;
+    return drive;
+}
+
+void setActive(const Ref<GameObject>& g, bool on) {
+    if (GameObject* o = g.get()) o->setActive(on);
+}
+
+bool isActive(const Ref<GameObject>& g) {
+    GameObject* o = g.get();
+    return o && o->activeSelf();
+}
+
+void destroyObject(const Ref<GameObject>& g) {
+    if (GameObject* o = g.get()) o->destroy();
+}
+
+bool networked(Enums::GameType t) { return t == Enums::GameType::Online || t == Enums::GameType::Arena; }
+}  // namespace
+
+// ---- class-wide ------------------------------------------------------------------------------------
+
+GameScript* GameScript::Instance() { return running().get(); }
+
+Event<>& GameScript::enterNewLevelAction() {
+    static Event<> action;
+    static const bool resettable = [] {
+        Engine::onReset([] { action.clear(); });
+        return true;
+    }();
+    (void)resettable;
+    return action;
+}
+
+void GameScript::openInputs() { MobileControls::setUILocked(false); }
+void GameScript::closeInputs() { MobileControls::setUILocked(true); }
+
+Sequence GameScript::goToGarage(float seconds) {
+    co_await waitSeconds(seconds);
+    GameManager::Instance().fromGameToGarage = true;
+    if (GameMenuManager* menu = GameMenuManager::instance()) menu->Garage();
+}
+
+// ---- wake ------------------------------------------------------------------------------------------
+
+void GameScript::awake() {
+    AdditiveSceneManager::bindDriveController<GameScript>();
+    running() = Ref<GameScript>(this);
+    GameManager& state = GameManager::Instance();
+    _isOnline = PlayerModel::instance().savedPositionSceneName<GameScript>() == "Online";
+
+    VehiclePackage::setBehaviourType(BehaviourType::Racing);
+
+    state.gameScript = Ref<GameScript>(this);
+    state.gameFinished = false;
+    openInputs();
+    state.gamePhase = Enums::GamePhase::Started;
+
+    dynamicCharacter = Resources::load("Characters/" + PlayerModel::instance().Character());
+
+    if (state.gameType != Enums::GameType::Pursuit) {
+        destroyObject(policePursuitCameraScript);
+        destroyObject(pursuitManager);
+        destroyObject(pursuitStartTimerScript);
+        destroyObject(pursuitLevelInfoScript);
+    }
+
+    switch (state.gameType) {
+        case Enums::GameType::Pursuit:
+            enterNewLevelSubscription_ = enterNewLevelAction().subscribe(*this, [this] { enterNewLevel(); });
+            showHealthBar(false);
+            startSequence(awakePursuitMode());
+            break;
+        case Enums::GameType::Arena:
+            showHealthBar(true);
+            if (Slider* s = healthSlider.get())
+                s->onValueChanged.addListener(*this, [this](float value) {
+                    // The arena's health lives on the player's networked behaviour, which comes
+                    // with the arena; the text follows the bar meanwhile.
+                    if (Text* t = healthText.get()) t->setText(std::to_string(mathf::roundToInt(std::max(value, 0.0f))) + "%");
+                });
+            startSequence(wait(true));
+            break;
+        case Enums::GameType::Online:
+            showHealthBar(false);
+            if (GameMenuManager* menu = GameMenuManager::instance()) setActive(menu->waitingForPlayers, true);
+            state.gameFinished = false;
+            startSequence(wait(false));
+            break;
+        case Enums::GameType::Local:
+        case Enums::GameType::Traffic:
+            showHealthBar(false);
+            startSequence(AwakeAsync());
+            break;
+    }
+}
+
+void GameScript::showHealthBar(bool show) {
+    if (Slider* s = healthSlider.get())
+        if (Transform* parent = s->transform().parent()) parent->gameObject().setActive(show);
+}
+
+GameObject* GameScript::createPlayerCar() {
+    const std::string path = "Vehicles/" + PlayerModel::instance().SelectedCar();
+    auto prefab = Resources::load(path);
+    if (!prefab) {
+        Log::error("GameScript: there is no car template '" + path + "'; the drive has no car");
+        return nullptr;
+    }
+    GameObject* car = instantiate(*prefab);
+    playerCar = Ref<GameObject>(car);
+    if (car)
+        if (auto* customizer = car->getComponent<VehicleCustomizer>())
+            MainMenuManager::Instance().setCurrentCustomizableVehicle(customizer);
+    return car;
+}
+
+void GameScript::placeCar(GameObject& car, const GameObject& start) const {
+    Vec3 offset{};
+    if (auto* vs = car.getComponent<VehicleScript>())
+        if (GameObject* bottom = vs->bottom.get()) offset = car.transform().position() - bottom->transform().position();
+    car.transform().setPositionAndRotation(start.transform().position() + offset, start.transform().rotation());
+}
+
+// ---- free drive ------------------------------------------------------------------------------------
+
+Sequence GameScript::AwakeAsync() {
+    GameManager& state = GameManager::Instance();
+    co_await waitUntil([&state] {
+        AdditiveSceneManager* loader = state.additiveSceneManager.get();
+        return loader && loader->canStart;
+    });
+    if (AdditiveSceneManager* loader = state.additiveSceneManager.get())
+        if (Slider* bar = loader->loaderSlider.get()) bar->setValue(1.0f);
+    co_await nextFrame();
+
+    GameObject* created = createPlayerCar();
+    if (!created) co_return;
+    Ref<GameObject> car(created);
+    co_await waitUntil([] { return GameObject::findWithTag("StartPosition") != nullptr; });
+
+    if (!car) co_return;
+    if (GameObject* start = GameObject::findWithTag("StartPosition")) placeCar(*car, *start);
+    co_await waitUntil([] { return GameObject::findWithTag("PolicePositions") != nullptr; });
+
+    if (!car) co_return;
+    if (GameObject* police = GameObject::findWithTag("PolicePositions")) police->destroy();
+    if (auto* controller = car->getComponent<CarController>()) state.torq_CarController = Ref<Component>(controller);
+    if (auto* arena = car->getComponent<ArenaPlayerScript>()) arena->destroy();
+    car->setActive(true);
+    // The loading screen goes with the car's arrival rather than before its placing, so the
+    // world is never seen for a frame without the car and its camera.
+    if (GameMenuManager* menu = GameMenuManager::instance()) menu->setLoader(false);
+    ReadyPanelScript::canCount() = true;
+}
+
+// ---- pursuit ---------------------------------------------------------------------------------------
+
+Sequence GameScript::awakePursuitMode() {
+    GameManager& state = GameManager::Instance();
+    co_await waitUntil([&state] { return static_cast<bool>(state.additiveSceneManager); });
+    co_await waitUntil([&state] {
+        AdditiveSceneManager* loader = state.additiveSceneManager.get();
+        return loader && loader->canStart;
+    });
+
+    GameMenuManager* menu = GameMenuManager::instance();
+    if (menu) menu->setLoader(true);
+    GameObject* created = createPlayerCar();
+    if (!created) co_return;
+    Ref<GameObject> car(created);
+    if (auto* arena = car->getComponent<ArenaPlayerScript>()) arena->destroy();
+    closeInputs();
+    setActive(torqCamera, false);
+    setActive(pursuitLevelInfoScript, true);
+    setActive(pursuitStartTimerScript, false);
+    co_await waitUntil([] { return GameObject::findWithTag("StartPosition") != nullptr; });
+
+    if (!car) co_return;
+    if (GameObject* start = GameObject::findWithTag("StartPosition")) placeCar(*car, *start);
+    if (auto* controller = car->getComponent<CarController>()) state.torq_CarController = Ref<Component>(controller);
+    // The robots' route container of the world hunts the player's car.
+    for (WaypointsContainer* route : findObjectsOfType<WaypointsContainer>()) route->target = car;
+    PolicePursuitManager::Instance().lastPosition = car->transform().position();
+    setActive(pursuitManager, true);
+    co_await waitUntil([] { return GameObject::findWithTag("PolicePositions") != nullptr; });
+
+    if (GameObject* holder = GameObject::findWithTag("PolicePositions")) policePositionsHolder = Ref<GameObject>(holder);
+    startSequence(setupPoliceCar());
+    co_await waitSeconds(1.0);
+
+    if ((menu = GameMenuManager::instance())) menu->setLoader(false);
+    if (car) car->setActive(true);
+    setActive(pursuitStartTimerScript, true);
+}
+
+Sequence GameScript::setupPoliceCar() {
+    co_await waitSeconds(0.1);
+    GameManager& state = GameManager::Instance();
+    const bool chasing = state.pursuitLevelTimer;
+    const int type = static_cast<int>(state.pursuitType());
+    int count;
+    if (!chasing) count = state.pursuitType() == Enums::PursuitType::Hard ? 4 : 1;
+    else count = type + 1;
+
+    auto prefab = Resources::load("Vehicles/Police");
+    if (!prefab) {
+        Log::error("GameScript: there is no police car template 'Vehicles/Police'; the pursuit has no police");
+        co_return;
+    }
+    GameObject* holder = policePositionsHolder.get();
+    for (int i = 0; i < count; ++i) {
+        GameObject* police = instantiate(*prefab);
+        if (!police) continue;
+        auto* siren = police->getComponent<AudioSource>();
+        policeAudio = Ref<AudioSource>(siren);
+        if (!chasing) {
+            if (siren) siren->setEnabled(false);
+            if (auto* driver = police->getComponent<AIDriver>()) startSequence(enableChasingCar(Ref<AIDriver>(driver)));
+        }
+        police->setName(police->name() + "_" + std::to_string(PolicePursuitManager::Instance().currentLevel) + "_ " +
+                        std::to_string(i));
+        if (holder)
+            if (Transform* spot = holder->transform().child(i))
+                police->transform().setPositionAndRotation(spot->position(), spot->rotation());
+        if (GameObject* parent = policeHolder.get()) police->transform().setParent(&parent->transform());
+        if (i == 0 && !chasing) setActive(policePursuitCameraScript, true);
+        if (!police->activeSelf()) police->setActive(true);
+    }
+}
+
+Sequence GameScript::enableChasingCar(Ref<AIDriver> controller) {
+    if (AIDriver* d = controller.get()) d->setEnabled(false);
+    co_await waitUntil([] { return GameManager::Instance().pursuitLevelTimer; });
+    if (AIDriver* d = controller.get()) d->setEnabled(true);
+}
+
+void GameScript::enterNewLevel() {
+    setActive(pursuitLevelPassedPopUp, true);
+    startSequence(setupPoliceCar());
+}
+
+void GameScript::levelFailedAction() {
+    if (FollowCamera* cam = VehiclePackage::activePlayerCamera()) cam->setEnabled(false);
+    closeInputs();
+    if (GameObject* holder = policeHolder.get())
+        for (Transform* child : holder->transform().children()) {
+            if (auto* driver = child->gameObject().getComponent<AIDriver>()) driver->destroy();
+            if (auto* body = child->gameObject().getComponent<Rigidbody>()) body->setIsKinematic(true);
+        }
+    if (auto* car = dynamic_cast<CarController*>(GameManager::Instance().torq_CarController.get()))
+        if (Rigidbody* body = car->rigidbody()) body->setIsKinematic(true);
+    Ref<GameScript> self(this);
+    AdsController::loadAndShowInterstitial(
+        [self] {
+            if (GameScript* drive = self.get())
+                if (drive->isActiveAndEnabled()) drive->startSequence(drive->activateFailedLevelPopUp());
+        },
+        "ploice_lose", true);
+}
+
+Sequence GameScript::activateFailedLevelPopUp() {
+    co_await waitSeconds(0.5);
+    if (!isActive(pursuitLevelFailedPopUpScript)) {
+        setActive(pursuitLevelFailedPopUpScript, true);
+        startSequence(goToGarage(5));
+    }
+}
+
+// ---- networked drives ----------------------------------------------------------------------------
+
+Sequence GameScript::wait(bool arena) {
+    co_await waitUntil([] { return findObjectOfType<StartPosition>() != nullptr; });
+    if (arena) {
+        co_await waitUntil([] { return findObjectOfType<PlayerSpawnPlatforms>() != nullptr; });
+        if (auto* platforms = findObjectOfType<PlayerSpawnPlatforms>()) spawnPlaforms = platforms->spawnPlatforms;
+    }
+    if (auto* holder = findObjectOfType<StartPosition>()) startPositionArray = holder->startPositions;
+    Log::info(std::string("GameScript: the ") + (arena ? "arena" : "online race") +
+              " needs the room service, which this build does not have; the drive waits");
+}
+
+void GameScript::checkGameStartStatus(int) {}
+void GameScript::putVechilesInStartPos(int) {}
+void GameScript::setCustomProperties(int) {}
+void GameScript::spawnTesselCard(int) {}
+void GameScript::showWinPopup(int) {}
+void GameScript::showLosePopup() {}
+void GameScript::showLosePopupOnly() {}
+
+GameObject* GameScript::getSpawnPlatform(int platformId) const {
+    int i = platformId - 1;
+    if (i < 0 || i >= static_cast<int>(spawnPlaforms.size())) return nullptr;
+    return spawnPlaforms[static_cast<std::size_t>(i)].get();
+}
+
+// ---- every frame -----------------------------------------------------------------------------------
+
+GameObject* GameScript::menuPanel() {
+    if (!gameMenuPanel)
+        if (GameObject* ui = GameObject::findWithTag("GameUI")) gameMenuPanel = Ref<GameObject>(ui);
+    return gameMenuPanel.get();
+}
+
+void GameScript::togglePanels() {
+    auto toggle = [](const Ref<GameObject>& g) {
+        if (GameObject* o = g.get()) o->setActive(!o->activeSelf());
+    };
+    if (InputManager::getSingleTouchBool("Open_Customize") && customizeCarCanvas) {
+        if (isActive(changeWheelsPanel)) {
+            setActive(changeWheelsPanel, false);
+            setActive(customizeCarCanvas, true);
+        } else {
+            if (GameObject* panel = menuPanel()) panel->setActive(!panel->activeSelf());
+            toggle(customizeCarCanvas);
+        }
+    }
+    if (InputManager::getSingleTouchBool("Open_Wheels") && changeWheelsPanel) {
+        if (isActive(customizeCarCanvas)) {
+            setActive(customizeCarCanvas, false);
+            setActive(changeWheelsPanel, true);
+        } else {
+            if (GameObject* panel = menuPanel()) panel->setActive(!panel->activeSelf());
+            toggle(changeWheelsPanel);
+        }
+    }
+}
+
+void GameScript::update() {
+    if (GameMenuManager* menu = GameMenuManager::instance()) menu->updateMoney();
+    togglePanels();
+    if (networked(GameManager::Instance().gameType)) return;
+    updateAirTime();
+}
+
+// ---- air time --------------------------------------------------------------------------------------
+
+void GameScript::wheelInAir(int wheelIndex) {
+    if (wheelIndex >= 0 && wheelIndex < static_cast<int>(_wheelsInAir.size()))
+        _wheelsInAir[static_cast<std::size_t>(wheelIndex)] = true;
+}
+
+void GameScript::wheelOnGround(int wheelIndex) {
+    if (wheelIndex >= 0 && wheelIndex < static_cast<int>(_wheelsInAir.size()))
+        _wheelsInAir[static_cast<std::size_t>(wheelIndex)] = false;
+}
+
+bool GameScript::isAirborne() const {
+    for (bool inAir : _wheelsInAir)
+        if (!inAir) return false;
+    return !_bodyIsTouchingGround;
+}
+
+void GameScript::updateAirTime() {
+    if (!GameManager::Instance().torq_CarController) return;
+    GameMenuManager* menu = GameMenuManager::instance();
+    const bool repairing = menu && menu->isRepairing;
+    const bool airborne = isAirborne();
+    const float now = static_cast<float>(Time::time());
+    if (repairing) {
+        _airTimerStarted = false;
+        return;
+    }
+    if (airborne && !_airTimerStarted) {
+        _airTimeStart = now;
+        _airTimerStarted = true;
+    } else if (_airTimerStarted && !airborne) {
+        _airTimeStop = now;
+        _airTime = _airTimeStop - _airTimeStart;
+        _airTimerStarted = false;
+        giveMoney();
+    }
+}
+
+void GameScript::giveMoney() {
+    int seconds = mathf::roundToInt(_airTime);
+    if (seconds <= 0) return;
+    PlayerModel::instance().earnCurrency(seconds * stuntMoneyPerSecond, Enums::Currency::Money);
+}
+
+// ---- clean-up ----------------------------------------------------------------------------------------
+
+void GameScript::onDestroy() {
+    GameManager& state = GameManager::Instance();
+    if (state.gameScript.get() == this) state.gameScript.reset();
+    if (running().get() == this) running().reset();
+    if (enterNewLevelSubscription_) {
+        enterNewLevelAction().unsubscribe(enterNewLevelSubscription_);
+        enterNewLevelSubscription_ = 0;
+    }
+    // The networked drives made no subscriptions yet; their clean-up comes with them.
+}

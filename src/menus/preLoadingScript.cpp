@@ -1,0 +1,8 @@
+#include "menus/preLoadingScript.h"
+
+#include "menus/LoadingProgress.h"
+
+void preLoadingScript::start() {
+    auto op = engine::SceneManager::loadSceneAsync(nextScene, engine::LoadSceneMode::Single);
+    startSequence(showLoadProgress(op, loadingSlider));
+}
