@@ -17,6 +17,8 @@
 #include "hud/InputManager.h"
 #include "hud/KeyShortcuts.h"
 #include "menus/LoadingProgress.h"
+#include "multiplayer/VehicleScript.h"
+#include "platform/physics.h"
 #include "platform/engine.h"
 #include "platform/render.h"
 #include "platform/ui.h"
@@ -76,6 +78,36 @@ public:
     void update() override { transform().rotate(Vec3::up(), degreesPerSecond * Time::deltaTime(), Space::World); }
 };
 
+/// Puts the selected car on the turntable: a copy of its template, standing on its bottom
+/// point, engine off, not drivable, held kinematic and heavy (mass 10000) so nothing pushes it.
+/// It is no player car: the driving package must not adopt it.
+class ShowroomCar : public Component {
+public:
+    void start() override {
+        auto prefab = Resources::load("Vehicles/" + PlayerModel::instance().SelectedCar());
+        if (!prefab) return;
+        GameObject* car = instantiate(*prefab, &transform());
+        if (!car) return;
+        car->setName(stripCloneSuffix(car->name()));
+        car->setTag("Untagged");
+        car->transform().setLocalPosition(Vec3::zero());
+        car->transform().setLocalRotation(Quat::euler(0, 150, 0));
+        if (auto* vs = car->getComponent<VehicleScript>(); vs && vs->bottom) {
+            Vec3 lift = car->transform().position() - vs->bottom->transform().position();
+            car->transform().setPosition(transform().position() + lift);
+        }
+        if (auto* rb = car->getComponent<Rigidbody>()) {
+            rb->setMass(10000);
+            rb->setIsKinematic(true);
+        }
+        if (auto* cc = car->getComponent<CarController>()) {
+            cc->engineRunning = false;
+            cc->canControl = false;
+        }
+        car->setActive(true);
+    }
+};
+
 /// The showroom's light: dark, with a teal fog into the background. Puts the engine's
 /// defaults back when the garage goes, so the next scene starts from them.
 class ShowroomLighting : public Component {
@@ -117,6 +149,7 @@ void buildShowroom() {
          material(look::teal, 0.5f, 0.0f, {0.10f, 0.75f, 0.70f, 1}), {0, 0.05f, 0}, {6.95f, 0.10f, 6.95f});
     GameObject& spot = GameObject::create("ShowroomSpot", table.transform());
     spot.transform().setLocalPosition({0, 0.24f, 0});
+    spot.addComponent<ShowroomCar>();
 
     // Light strips on the back wall and the sides.
     auto stripTeal = material({0.1f, 0.5f, 0.5f, 1}, 0.3f, 0.0f, {0.15f, 0.85f, 0.80f, 1});
