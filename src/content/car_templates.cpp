@@ -259,31 +259,6 @@ WheelMeshes wheelMeshes(float r, float width) {
 
 // ---- assembly ------------------------------------------------------------------------------------------
 
-/// Moves what buildCar made onto `root`: the package's builder makes a root object of its own,
-/// and a template fills the root it is given.
-void assembleCar(GameObject& root, const CarSettings& settings) {
-    GameObject& made = buildCar(settings);
-    made.setActive(false);
-    auto* madeCar = made.getComponent<CarController>();
-    auto* madeBody = made.getComponent<Rigidbody>();
-    std::vector<Transform*> parts = made.transform().children();
-    for (Transform* t : parts) t->setParent(&root.transform(), false);
-
-    auto& body = root.addComponent<Rigidbody>();
-    body.setMass(madeBody->mass());
-    body.setCenterOfMass(madeBody->centerOfMass());
-    auto& car = root.addComponent<CarController>();
-    car.frontLeftWheel = madeCar->frontLeftWheel;
-    car.frontRightWheel = madeCar->frontRightWheel;
-    car.rearLeftWheel = madeCar->rearLeftWheel;
-    car.rearRightWheel = madeCar->rearRightWheel;
-    car._wheelTypeChoise = madeCar->_wheelTypeChoise;
-    car.maxspeed = madeCar->maxspeed;
-    car.engineTorque = madeCar->engineTorque;
-    car.totalGears = madeCar->totalGears;
-    made.destroy();
-}
-
 void buildCarTemplate(GameObject& root, const std::string& carName) {
     nameLayers();
     const CarStyle style = styleOf(carName);
@@ -315,7 +290,7 @@ void buildCarTemplate(GameObject& root, const std::string& carName) {
 
     root.setTag("Player");
     root.setLayer(kCarLayer);
-    assembleCar(root, s);
+    buildCar(root, s);
     Transform& r = root.transform();
 
     // Paint and materials: from the car's stored colours, so the first frame already shows them.
