@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "content/noise.h"
 #include "platform/math.h"
 #include "platform/object.h"
 #include "platform/render.h"
@@ -60,8 +61,5 @@ public:
 private:
     std::shared_ptr<engine::Mesh> mesh_ = std::make_shared<engine::Mesh>();
 };
-
-/// A deterministic hash of integers to 0..1, for placing and colouring content.
-float hash01(int a, int b, int seed);
 
 }  // namespace content::drive

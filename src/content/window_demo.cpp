@@ -3,6 +3,8 @@
 // Sections: pictures | behaviours | world | car | HUD | registration
 #include "content/window_demo.h"
 
+#include "content/noise.h"
+
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -18,29 +20,6 @@ namespace {
 
 // ---- pictures ----------------------------------------------------------------------------------------------
 
-float hash2(int x, int y, int seed) {
-    std::uint32_t h = std::uint32_t(x) * 374761393u + std::uint32_t(y) * 668265263u + std::uint32_t(seed) * 982451653u;
-    h = (h ^ (h >> 13)) * 1274126177u;
-    return float((h ^ (h >> 16)) & 0xFFFF) / 65535.0f;
-}
-
-/// Tileable value noise, 0..1, with `cells` cells across the picture.
-float tileNoise(float u, float v, int cells, int seed) {
-    float x = u * float(cells), y = v * float(cells);
-    int xi = int(std::floor(x)), yi = int(std::floor(y));
-    float fx = x - float(xi), fy = y - float(yi);
-    fx = fx * fx * (3 - 2 * fx);
-    fy = fy * fy * (3 - 2 * fy);
-    auto at = [&](int a, int b) { return hash2(((a % cells) + cells) % cells, ((b % cells) + cells) % cells, seed); };
-    float a = at(xi, yi), b = at(xi + 1, yi), c = at(xi, yi + 1), d = at(xi + 1, yi + 1);
-    float top = a + (b - a) * fx, bottom = c + (d - c) * fx;
-    return top + (bottom - top) * fy;
-}
-
-float fbm(float u, float v, int seed) {
-    return 0.5f * tileNoise(u, v, 4, seed) + 0.3f * tileNoise(u, v, 8, seed + 1) + 0.2f * tileNoise(u, v, 32, seed + 2);
-}
-
 std::shared_ptr<Texture2D> makeTexture(int size, const char* name, Color (*shade)(float u, float v)) {
     auto t = std::make_shared<Texture2D>(size, size);
     t->name = name;
@@ -51,7 +30,7 @@ std::shared_ptr<Texture2D> makeTexture(int size, const char* name, Color (*shade
 }
 
 Color grassShade(float u, float v) {
-    float n = fbm(u, v, 11), blades = hash2(int(u * 256), int(v * 256), 3);
+    float n = content::fbm(u, v, 11), blades = content::hash01(int(u * 256), int(v * 256), 3);
     Color a{0.24f, 0.42f, 0.16f, 1}, b{0.38f, 0.56f, 0.22f, 1};
     Color c = Color::lerp(a, b, n);
     float k = 0.9f + 0.2f * blades;
@@ -59,7 +38,7 @@ Color grassShade(float u, float v) {
 }
 
 Color asphaltShade(float u, float v) {
-    float n = fbm(u, v, 23), grit = hash2(int(u * 256), int(v * 256), 7);
+    float n = content::fbm(u, v, 23), grit = content::hash01(int(u * 256), int(v * 256), 7);
     float g = 0.27f + 0.08f * n + 0.06f * (grit - 0.5f);
     return {g, g * 0.99f, g * 0.98f, 1};
 }
@@ -73,9 +52,9 @@ Color facadeShade(float u, float v) {
     // Window rows on a concrete face.
     float wx = std::fmod(u * 8.0f, 1.0f), wy = std::fmod(v * 8.0f, 1.0f);
     bool window = wx > 0.2f && wx < 0.8f && wy > 0.3f && wy < 0.8f;
-    float n = 0.9f + 0.1f * fbm(u, v, 5);
+    float n = 0.9f + 0.1f * content::fbm(u, v, 5);
     if (window) {
-        float lit = hash2(int(u * 8), int(v * 8), 17);
+        float lit = content::hash01(int(u * 8), int(v * 8), 17);
         return lit > 0.6f ? Color{0.95f * n, 0.82f * n, 0.55f * n, 1} : Color{0.16f, 0.22f, 0.30f, 1};
     }
     return {0.62f * n, 0.60f * n, 0.57f * n, 1};
@@ -408,9 +387,9 @@ std::shared_ptr<Material> buildWorld(const Palette& pal) {
     auto leaves2 = mat({0.28f, 0.50f, 0.20f, 1}, 0.1f);
     for (int i = 0; i < 26; ++i) {
         float a = float(i) / 26.0f * 2.0f * mathf::PI + 0.3f;
-        float r = 112.0f + 10.0f * hash2(i, 1, 2);
+        float r = 112.0f + 10.0f * content::hash01(i, 1, 2);
         Vec3 p{std::cos(a) * r, 0, std::sin(a) * r};
-        float s = 0.8f + 0.5f * hash2(i, 2, 3);
+        float s = 0.8f + 0.5f * content::hash01(i, 2, 3);
         part(w, "Trunk", pal.cylinder, bark, p + Vec3{0, 1.6f * s, 0}, {0.5f * s, 3.2f * s, 0.5f * s});
         part(w, "Crown", pal.sphere, i % 2 ? leaves : leaves2, p + Vec3{0, 4.3f * s, 0}, {4.2f * s, 3.8f * s, 4.2f * s});
         part(w, "Crown", pal.sphere, leaves, p + Vec3{0.8f * s, 5.6f * s, 0.4f * s}, {2.8f * s, 2.6f * s, 2.8f * s});
@@ -422,9 +401,9 @@ std::shared_ptr<Material> buildWorld(const Palette& pal) {
     facade->textureScale = {1.0f / 24.0f, 1.0f / 24.0f};
     for (int i = 0; i < 22; ++i) {
         float a = float(i) / 22.0f * 2.0f * mathf::PI;
-        float r = 190.0f + 70.0f * hash2(i, 5, 9);
-        float h = 18.0f + 40.0f * hash2(i, 6, 9);
-        float wdt = 16.0f + 14.0f * hash2(i, 7, 9);
+        float r = 190.0f + 70.0f * content::hash01(i, 5, 9);
+        float h = 18.0f + 40.0f * content::hash01(i, 6, 9);
+        float wdt = 16.0f + 14.0f * content::hash01(i, 7, 9);
         Vec3 p{std::cos(a) * r, h * 0.5f, std::sin(a) * r};
         part(w, "Building", Mesh::box({wdt, h, wdt * 0.8f}), facade, p, {1, 1, 1}, {0, -a * mathf::Rad2Deg, 0});
     }
