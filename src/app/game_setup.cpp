@@ -6,7 +6,9 @@
 #include "content/engine_demo.h"
 #include "content/drive_content.h"
 #include "content/menu_scenes.h"
+#include "platform/ads.h"
 #include "platform/engine.h"
+#include "platform/settings.h"
 #include "state/PlayerModel.h"
 #ifdef VANTORI_HAVE_WINDOW_DEMO
 #include "content/window_demo.h"
@@ -15,6 +17,20 @@
 namespace app {
 
 using namespace engine;
+
+void configureServices(bool windowed, long seed, const std::string& adsMode) {
+    Settings::load(Paths::join(Paths::dataDir(), Settings::defaultFileName));
+    if (!adsMode.empty()) Settings::set("ads", adsMode);
+    Analytics::setEnabled(Settings::getBool("analytics", true));
+
+    AdSettings& ads = Ads::settings();
+    std::string fill = Settings::get("ads", "always");
+    if (!AdFill::parse(fill, ads.fill))
+        Log::error("settings: ads = '" + fill + "' is not off, always or fill=F; ads are always ready");
+    ads.seed = seed >= 0 ? static_cast<std::uint32_t>(seed) : 1u;
+    ads.finishByItself = !windowed;
+    Ads::useLocalProvider();
+}
 
 void registerGame(bool windowed) {
     (void)windowed;

@@ -8,6 +8,10 @@
 namespace app {
 class ScriptRunner;
 
+/// Reads the installation settings (<data dir>/settings.conf), applies the analytics switch
+/// and installs the local ad provider: filled by `adsMode` (a --ads value) or the "ads"
+/// setting, seeded with `seed` (1 when negative), ending ads by themselves without a window.
+void configureServices(bool windowed, long seed, const std::string& adsMode);
 /// Registers every scene, template and process-wide reset of the game.
 void registerGame(bool windowed);
 /// The scene the game starts in.

@@ -7,6 +7,7 @@
 
 #include "app/game_setup.h"
 #include "app/script_runner.h"
+#include "platform/ads.h"
 #include "platform/engine.h"
 #include "platform/window.h"
 
@@ -27,6 +28,9 @@ const char* kUsage =
     "  --fullscreen          fill the screen\n"
     "  --screenshot FILE     render, save the last frame as a PNG and exit (use with --frames)\n"
     "  --seed N              seed the game's random numbers (repeatable runs)\n"
+    "  --ads MODE            how often ads are ready: off, always, fill=0.7 (7 in 10),\n"
+    "                        optionally with ,fail=0.2 (2 shown in 10 fail to play)\n"
+    "                        (default: the 'ads' setting of settings.conf, else always)\n"
     "  --verbose             also print log lines on standard error\n"
     "  --help                show this text\n";
 
@@ -34,7 +38,7 @@ struct Options {
     bool headless = false;
     long frames = -1;
     double seconds = -1;
-    std::string script, scene, dataDir, screenshot;
+    std::string script, scene, dataDir, screenshot, ads;
     int width = 1280, height = 720;
     bool fullscreen = false;
     bool verbose = false;
@@ -80,6 +84,12 @@ int parseArgs(int argc, char** argv, Options& o) {
         } else if (a == "--seed") {
             const char* v = value("N");
             if (!v || !parseLong(v, o.seed) || o.seed < 0) return usageError("--seed needs a whole number");
+        } else if (a == "--ads") {
+            const char* v = value("MODE");
+            engine::AdFill fill;
+            if (!v || !engine::AdFill::parse(v, fill))
+                return usageError("--ads needs off, always or fill=F (F from 0 to 1), optionally ,fail=F");
+            o.ads = v;
         } else if (a == "--script" || a == "--scene" || a == "--data-dir" || a == "--screenshot") {
             const char* v = value("value");
             if (!v || !*v) return usageError(a + " needs a value");
@@ -114,6 +124,7 @@ int main(int argc, char** argv) {
     else if (o.headless || !o.script.empty()) Random::seed(1);  // scripted runs repeat
 
     bool windowed = !o.headless && o.script.empty() && Window::displayAvailable();
+    app::configureServices(windowed, o.seed, o.ads);
     if (!o.screenshot.empty() && !windowed) {
         if (o.headless) return usageError("--screenshot needs a window (drop --headless)");
         std::cerr << "vantori: no display found; cannot take a screenshot\n";

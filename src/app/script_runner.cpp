@@ -1,5 +1,6 @@
 #include "app/script_runner.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <ostream>
@@ -182,6 +183,13 @@ std::string ScriptRunner::query(const std::vector<std::string>& w, size_t& at) {
         const std::string& count = need("'count'");
         if (count != "count") malformed("tag query must end in 'count'");
         return std::to_string(GameObject::findGameObjectsWithTag(tag).size());
+    }
+    if (q == "analytics") {
+        const std::string& event = need("an event name");
+        const std::string& count = need("'count'");
+        if (count != "count") malformed("analytics query must end in 'count'");
+        const auto& events = Analytics::recorded();
+        return std::to_string(std::count(events.begin(), events.end(), event));
     }
     if (auto it = queries_.find(q); it != queries_.end()) return it->second();
     malformed("unknown query '" + q + "'");

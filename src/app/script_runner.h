@@ -9,7 +9,7 @@
 //   print QUERY                       prints "QUERY = value" on standard output
 //   expect QUERY OP VALUE             OP is == != < <= > >=
 //   QUERY: pref int|float|string KEY | scene | timescale | money | object NAME exists|active|x|y|z
-//        | text NAME | tag TAG count
+//        | text NAME | tag TAG count | analytics EVENT count
 //
 // '#' starts a comment; a NAME, KEY or VALUE with blanks is written in double quotes.
 // Exit codes: 0 all passed, 1 a failed expectation / timed-out wait / missing control,

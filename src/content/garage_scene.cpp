@@ -14,6 +14,7 @@
 #include "content/free_worlds.h"
 #include "content/menu_look.h"
 #include "content/menu_scenes.h"
+#include "content/service_objects.h"
 #include "hud/InputManager.h"
 #include "hud/KeyShortcuts.h"
 #include "menus/LoadingProgress.h"
@@ -23,6 +24,8 @@
 #include "platform/render.h"
 #include "platform/ui.h"
 #include "platform/vehicle.h"
+#include "services/AdsController.h"
+#include "services/StatisticsUtil.h"
 #include "state/CarData.h"
 #include "state/Enums.h"
 #include "state/GameManager.h"
@@ -308,12 +311,14 @@ private:
     void startGame() {
         starting = true;
         GameManager& state = GameManager::Instance();
+        StatisticsUtil::trackEvent(AnalyticsEvents::select_world_ + state.choosedSceneName);
         state.isOnline = false;
         look::click();
         state.gameType = Enums::GameType::Local;
         if (GameObject* l = loadingRoot.get()) l->setActive(true);
         auto op = SceneManager::loadSceneAsync("game", LoadSceneMode::Single);
         startSequence(showLoadProgress(op, loadingBar));
+        AdsController::loadAndShowInterstitial(nullptr, "start_game", false);
     }
 
     void back() {
@@ -363,6 +368,7 @@ public:
 
 void buildGarage() {
     look::soundEffects();
+    serviceObjects(true);
     buildShowroom();
 
     Canvas& canvas = look::canvas("Garage_UI");

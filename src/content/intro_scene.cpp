@@ -4,6 +4,7 @@
 #include <string>
 
 #include "content/menu_look.h"
+#include "content/service_objects.h"
 #include "content/menu_scenes.h"
 #include "hud/KeyShortcuts.h"
 #include "menus/IntroLoader.h"
@@ -18,6 +19,7 @@ namespace {
 
 void buildIntro() {
     look::soundEffects();
+    serviceObjects(false);
 
     Canvas& canvas = look::canvas("Title");
     Transform& root = canvas.transform();

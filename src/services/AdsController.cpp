@@ -1,9 +1,249 @@
 #include "services/AdsController.h"
 
-#include "platform/log.h"
+#include <vector>
 
-void AdsController::loadAndShowInterstitial(const std::function<void()>& callback, const std::string& gamePlacement,
+#include "platform/engine.h"
+#include "services/NativeFunctions.h"
+#include "services/ServiceSettings.h"
+#include "services/StatisticsUtil.h"
+#include "state/SoundEffects.h"
+
+using namespace engine;
+namespace ev = AnalyticsEvents;
+
+bool AdsController::firstObject = true;
+int AdsController::interstitialToNotShowCount = 0;
+std::function<void()> AdsController::onAdFinished;
+std::string AdsController::gameId = ServiceSettings::defaultGameId;
+bool AdsController::adsOn = true;
+RewardedDelegate AdsController::rewardedCallback;
+
+/// Where a follow-up may still go: its requester (when one was named) is alive and the scene
+/// it was asked in has not been unloaded.
+struct AdsController::Guard {
+    ObjectId requester{};
+    bool hasRequester = false;
+    const Scene* scene = nullptr;
+    bool sceneLeft = false;
+    bool open() const { return !sceneLeft && (!hasRequester || detail::resolve(requester) != nullptr); }
+};
+
+namespace {
+
+Ref<AdsController>& theInstance() {
+    static Ref<AdsController> r;
+    return r;
+}
+
+std::vector<std::weak_ptr<void>>& openGuards() {
+    static std::vector<std::weak_ptr<void>> g;
+    return g;
+}
+
+/// Hooks into the engine once per run of the program: reset and scene unloads.
+void hookEngine();
+
+}  // namespace
+
+std::shared_ptr<AdsController::Guard> AdsController::guardFor(const Component* requester) {
+    hookEngine();
+    auto g = std::make_shared<Guard>();
+    if (requester) {
+        g->requester = requester->id();
+        g->hasRequester = true;
+        if (requester->isAttached()) g->scene = requester->gameObject().scene();
+    }
+    if (!g->scene) g->scene = SceneManager::activeScene();
+    auto& open = openGuards();
+    std::erase_if(open, [](const std::weak_ptr<void>& w) { return w.expired(); });
+    open.push_back(std::static_pointer_cast<void>(g));
+    return g;
+}
+
+namespace {
+void hookEngine() {
+    static bool hooked = false;
+    if (hooked) return;
+    hooked = true;
+    Engine::onReset([] { AdsController::resetStatics(); });
+    SceneManager::sceneUnloaded.subscribe([](Scene& s) {
+        for (auto& w : openGuards())
+            if (auto p = w.lock()) {
+                auto* g = static_cast<AdsController::Guard*>(p.get());
+                if (g->scene == &s) g->sceneLeft = true;
+            }
+    });
+}
+}  // namespace
+
+void AdsController::resetStatics() {
+    firstObject = true;
+    interstitialToNotShowCount = 0;
+    onAdFinished = nullptr;
+    gameId = ServiceSettings::defaultGameId;
+    adsOn = true;
+    rewardedCallback = nullptr;
+    theInstance().reset();
+    openGuards().clear();
+}
+
+AdsController* AdsController::instance() { return theInstance().get(); }
+
+// ---- set-up ----------------------------------------------------------------------------------
+
+void AdsController::awake() {
+    hookEngine();
+    appKey = ServiceSettings::appKey();
+    if (!firstObject) {
+        gameObject().destroy();
+        return;
+    }
+    firstObject = false;
+    theInstance() = Ref<AdsController>(this);
+    if (!gameObject().transform().parent()) gameObject().dontDestroyOnLoad();
+    applyStoredSwitch();
+    gameId = ServiceSettings::gameId();
+    AdProvider& ads = Ads::provider();
+    ads.setListener(this);
+    ads.initialize(gameId, false);
+}
+
+void AdsController::onDestroy() {
+    if (theInstance().get() != this) return;
+    if (Ads::provider().listener() == this) Ads::provider().setListener(nullptr);
+    theInstance().reset();
+    firstObject = true;  // the next scene's copy takes over
+}
+
+// ---- the switch --------------------------------------------------------------------------------
+
+void AdsController::turnAdsOff() { adsOn = false; }
+bool AdsController::adsTurnedOn() { return adsOn; }
+
+void AdsController::turnAdsOffForGood() {
+    turnAdsOff();
+    Prefs::setString(adsOnKey, "false");
+}
+
+void AdsController::applyStoredSwitch() {
+    if (Prefs::getString(adsOnKey, "") == "false") turnAdsOff();
+}
+
+// ---- interstitials -------------------------------------------------------------------------------
+
+void AdsController::loadAndShowInterstitial(std::function<void()> callback, const std::string& gamePlacement,
                                             bool /*showAlways*/) {
-    engine::Log::info("interstitial '" + gamePlacement + "': no ad provider, continuing");
-    if (callback) callback();
+    showInterstitial(guardFor(nullptr), std::move(callback), gamePlacement);
+}
+
+void AdsController::loadAndShowInterstitial(const Component& requester, std::function<void()> callback,
+                                            const std::string& gamePlacement, bool /*showAlways*/) {
+    showInterstitial(guardFor(&requester), std::move(callback), gamePlacement);
+}
+
+void AdsController::showInterstitial(std::shared_ptr<Guard> guard, std::function<void()> callback,
+                                     const std::string& gamePlacement) {
+    if (callback)
+        onAdFinished = [guard, callback = std::move(callback)] {
+            if (guard->open()) callback();
+            else Log::info("ads: a follow-up was dropped: the screen that asked for it has gone");
+        };
+    else
+        onAdFinished = nullptr;
+    StatisticsUtil::trackEvent(ev::ovex_ad_placement_ + gamePlacement);
+    StatisticsUtil::trackEvent(ev::ovex_ad_show_try);
+    if (!adsOn) {
+        runFinished();
+        return;
+    }
+    AdProvider& ads = Ads::provider();
+    if (ads.isReady(adPlacementId)) {
+        // The handler runs from the ads step of a later frame, whatever the result.
+        ads.showInterstitial(adPlacementId, [](ShowResult) { runFinished(); });
+        StatisticsUtil::trackEvent(ev::ovex_ad_show_ready);
+        return;
+    }
+    runFinished();
+    StatisticsUtil::trackEvent(ev::ovex_ad_show_not_ready);
+}
+
+void AdsController::runFinished() {
+    // Taken out first: a follow-up may ask for the next ad.
+    auto fn = std::move(onAdFinished);
+    onAdFinished = nullptr;
+    if (fn) fn();
+}
+
+void AdsController::loadAndShowInterstitialFrequency(int frequency, const std::string& gamePlacement) {
+    ++interstitialToNotShowCount;
+    if (interstitialToNotShowCount >= frequency) {
+        interstitialToNotShowCount = 0;
+        loadAndShowInterstitial(nullptr, gamePlacement, false);
+    }
+}
+
+// ---- rewarded videos -----------------------------------------------------------------------------
+
+bool AdsController::isRewardedInterstitialReady() {
+    if (Ads::provider().isReady(rewardedPlacementId)) return true;
+    StatisticsUtil::trackEvent(ev::ovex_ad_rewarded_not_ready);
+    return false;
+}
+
+void AdsController::showRewardedInterstitial(RewardedDelegate callback, const std::string& gamePlacement) {
+    showRewarded(guardFor(nullptr), std::move(callback), gamePlacement);
+}
+
+void AdsController::showRewardedInterstitial(const Component& requester, RewardedDelegate callback,
+                                             const std::string& gamePlacement) {
+    showRewarded(guardFor(&requester), std::move(callback), gamePlacement);
+}
+
+void AdsController::showRewarded(std::shared_ptr<Guard> guard, RewardedDelegate callback,
+                                 const std::string& gamePlacement) {
+    StatisticsUtil::trackEvent(ev::ovex_ad_placement_ + gamePlacement);
+    StatisticsUtil::trackEvent(ev::ovex_ad_rewarded_try_show);
+    if (callback)
+        rewardedCallback = [guard, callback = std::move(callback)](const std::string& outcome) {
+            if (guard->open()) callback(outcome);
+            else Log::info("ads: the outcome '" + outcome + "' was dropped: the screen that asked for it has gone");
+        };
+    else
+        rewardedCallback = nullptr;
+    AdProvider& ads = Ads::provider();
+    if (ads.isReady(rewardedPlacementId)) {
+        ads.showRewarded(rewardedPlacementId);
+        return;
+    }
+    auto fn = std::move(rewardedCallback);
+    rewardedCallback = nullptr;
+    if (fn) fn("failed");
+    if (SoundEffects* sounds = SoundEffects::instance()) SoundEffects::playSound(sounds->buttonClickFail);
+    NativeFunctions::showAlert("Failed to load video", "Try again later...");
+    StatisticsUtil::trackEvent(ev::ovex_ad_rewarded_not_ready);
+}
+
+// ---- reports -------------------------------------------------------------------------------------
+
+void AdsController::adReady(const std::string& /*placement*/) {}
+
+void AdsController::adError(const std::string& message) {
+    Log::info("ads: " + message);
+    StatisticsUtil::trackEvent(ev::ovex_ad_error);
+}
+
+void AdsController::adStarted(const std::string& placement) {
+    StatisticsUtil::trackEvent(ev::ovex_ad_show_done);
+    StatisticsUtil::trackEvent(ev::ovex_ad_show_done_ + placement);
+}
+
+void AdsController::adFinished(const std::string& placement, ShowResult result) {
+    if (placement != rewardedPlacementId) return;
+    const char* event = result == ShowResult::Finished  ? ev::ovex_ad_rewarded_finished
+                        : result == ShowResult::Skipped ? ev::ovex_ad_rewarded_skipped
+                                                        : ev::ovex_ad_rewarded_failed;
+    StatisticsUtil::trackEvent(event);
+    auto fn = std::move(rewardedCallback);
+    rewardedCallback = nullptr;
+    if (fn) fn(toString(result));
 }
