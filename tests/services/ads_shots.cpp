@@ -22,6 +22,9 @@ void frame() {
     Engine::frame(1.0f / 60.0f);
     Window::present();
 }
+void frames(int n) {
+    for (int i = 0; i < n; ++i) frame();
+}
 void seconds(float s) {
     for (int i = 0; i < static_cast<int>(s * 60); ++i) frame();
 }
@@ -77,6 +80,22 @@ int main(int argc, char** argv) {
     shot("ad_alert");
     seconds(4.5f);
     shot("ad_alert_gone");
+
+    // A free drive from the garage: the ad covers the loading drive, then the drive is there.
+    seconds(1.0f);
+    for (const char* name : {"Start_Button", "StartGame"})
+        if (GameObject* g = GameObject::find(name)) {
+            Pointer::press(*g);
+            frames(2);
+            Pointer::release(0);
+            seconds(0.5f);
+        }
+    seconds(2.0f);
+    shot("ad_over_loading_drive");
+    seconds(3.0f);
+    if (GameObject* c = GameObject::find("Ad_Close")) Pointer::press(*c), Pointer::release(0);
+    seconds(0.5f);
+    shot("ad_closed_drive");
     Engine::reset();
     Prefs::close();
     Window::close();
