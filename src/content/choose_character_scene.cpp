@@ -5,8 +5,8 @@
 
 #include "content/menu_look.h"
 #include "content/menu_scenes.h"
-#include "hud/InputManager.h"
-#include "hud/KeyShortcuts.h"
+#include "controls/InputManager.h"
+#include "controls/KeyShortcuts.h"
 #include "platform/engine.h"
 #include "platform/ui.h"
 #include "state/PlayerModel.h"

@@ -20,24 +20,29 @@
 #include <cctype>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "content/drive_content.h"
 #include "content/drive_parts.h"
 #include "content/free_worlds.h"
 #include "content/menu_look.h"
+#include "controls/ClickableItem.h"
+#include "controls/KeyShortcuts.h"
+#include "controls/MobileController.h"
 #include "drive/GameScript.h"
+#include "garage/MainMenuManager.h"
+#include "garage/VehicleCustomizer.h"
 #include "hud/CountDownTimer.h"
 #include "hud/GameMenuManager.h"
-#include "hud/KeyShortcuts.h"
-#include "hud/MobileController.h"
 #include "hud/ReadyPanelScript.h"
 #include "hud/TimerUI.h"
-#include "menus/AdditiveSceneManager.h"
+#include "loading/AdditiveSceneManager.h"
 #include "platform/engine.h"
 #include "platform/render.h"
 #include "platform/ui.h"
 #include "platform/vehicle.h"
-#include "state/ClickableItem.h"
+#include "pursuit/PolicePursuitManager.h"
+#include "pursuit/PursuitLevelData.h"
 #include "state/GameManager.h"
 #include "state/PlayerModel.h"
 
@@ -409,7 +414,7 @@ Hud buildHud() {
     menu.pausedPanel = Ref<GameObject>(dim.gameObject());
 
     // ---- loading screen, over everything ----
-    std::string world = worldDisplayName(PlayerModel::instance().savedPositionSceneName<GameScript>());
+    std::string world = worldDisplayName(PlayerModel::instance().savedPositionSceneName());
     if (type == Enums::GameType::Pursuit) world = "the pursuit";
     look::LoadingScreen loading = look::loadingScreen("Drive_Loading", upper("Loading " + world), 60);
     loading.title->bestFit = true;
@@ -420,6 +425,20 @@ Hud buildHud() {
 }
 
 // ---- scene ---------------------------------------------------------------------------------------------------
+
+/// The drive controller meets the modules beside and above it: the garage hub takes the car it
+/// makes, the pursuit follows it, and the world loader gets the pursuit's worlds.
+void connectDrive(GameScript& drive) {
+    drive.onPlayerCarCreated.subscribe(drive, [](GameObject& car) {
+        if (auto* customizer = car.getComponent<VehicleCustomizer>())
+            MainMenuManager::Instance().setCurrentCustomizableVehicle(customizer);
+    });
+    PolicePursuitManager::followDrive(drive);
+    std::vector<std::string> worlds;
+    if (GameManager::Instance().gameType == Enums::GameType::Pursuit)
+        if (auto levels = Resources::loadAsset<PursuitLevelData>(PursuitLevelData::resourcePath)) worlds = levels->scenes;
+    AdditiveSceneManager::pursuitWorlds = std::move(worlds);
+}
 
 void buildDriveScene() {
     nameLayers();
@@ -456,6 +475,7 @@ void buildDriveScene() {
     drive.Timer = Ref<GameObject>(hud.timer);
     drive.healthSlider = Ref<Slider>(hud.health);
     drive.healthText = Ref<Text>(hud.healthText);
+    connectDrive(drive);
     GameObject& loaderObj = GameObject::create("AdditiveSceneManager");
     auto& loader = loaderObj.addComponent<AdditiveSceneManager>();
     loader.loaderSlider = Ref<Slider>(hud.loaderBar);

@@ -14,7 +14,7 @@
 
 #include "content/drive_content.h"
 #include "content/drive_parts.h"
-#include "multiplayer/StartPosition.h"
+#include "drive/StartPosition.h"
 #include "platform/engine.h"
 #include "platform/physics.h"
 #include "platform/render.h"

@@ -4,10 +4,11 @@
 #include <optional>
 #include <string>
 
+#include "controls/ControlTypes.h"
+#include "controls/InputManager.h"
+#include "drive/DrivenCar.h"
 #include "drive/GameScript.h"
-#include "hud/ControlTypes.h"
-#include "hud/InputManager.h"
-#include "multiplayer/VehicleScript.h"
+#include "hud/ReadyPanelScript.h"
 #include "platform/engine.h"
 #include "platform/ui.h"
 #include "platform/vehicle.h"
@@ -53,6 +54,7 @@ GameMenuManager* GameMenuManager::instance() { return running().get(); }
 
 void GameMenuManager::awake() {
     running() = Ref<GameMenuManager>(this);
+    registerRunningMenu(*this);
     const Enums::GameType type = gameType();
     setActive(dashBoard, drivesWithPanel(type));
     setActive(refresh, drivesWithPanel(type));
@@ -236,10 +238,7 @@ void GameMenuManager::onRefreshPressed(GameObject* button) {
 Sequence GameMenuManager::refreshWindow() {
     if (gameType() == Enums::GameType::Local && refreshButtonClickedCount == 2) {
         if (CarController* car = playerCar())
-            if (auto* vs = car->gameObject().getComponent<VehicleScript>()) {
-                vs->goingToNearPosition = true;
-                vs->goToNearChechkpoint();
-            }
+            if (auto* driven = car->gameObject().getComponent<DrivenCar>()) driven->recoverToNearestRepairPoint();
         changeWaitTime = 2.0f;
         refreshButtonClickedCount = 0;
         co_return;
@@ -286,3 +285,7 @@ void GameMenuManager::updateNeedle() {
         needle->transform().setLocalEulerAngles(
             {0, 0, arrowRotationRange[0] + currentVehicleSpeedValue * (arrowRotationRange[1] - arrowRotationRange[0])});
 }
+
+void GameMenuManager::showWaitingForPlayers() { setActive(waitingForPlayers, true); }
+
+void GameMenuManager::allowReadyCount() { ReadyPanelScript::canCount() = true; }

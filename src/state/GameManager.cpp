@@ -10,16 +10,7 @@ constexpr const char* kCachedPursuitType = "cached_pursuit_type";
 }
 
 GameManager& GameManager::Instance() {
-    static GameManager state;
-    static const bool resettable = [] {
-        engine::Engine::onReset([] {
-            state = GameManager();
-            isTraffic = false;
-            currentStartPosIndex = -1;
-        });
-        return true;
-    }();
-    (void)resettable;
+    static engine::ProcessWide<GameManager> state{[] { return GameManager(); }};
     return state;
 }
 

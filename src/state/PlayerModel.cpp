@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/engine.h"
+#include "platform/process_wide.h"
 
 using engine::Prefs;
 
@@ -59,12 +60,7 @@ std::optional<Clock::time_point> parseInstallDate(std::string_view s) {
 }  // namespace
 
 PlayerModel& PlayerModel::instance() {
-    static PlayerModel model;
-    static const bool resettable = [] {
-        engine::Engine::onReset([] { model = PlayerModel(); });
-        return true;
-    }();
-    (void)resettable;
+    static engine::ProcessWide<PlayerModel> model{[] { return PlayerModel(); }};
     return model;
 }
 
@@ -131,6 +127,14 @@ int PlayerModel::highScore() const {
         best = oneWay;
     }
     return best;
+}
+
+std::string PlayerModel::savedPositionSceneName() const {
+    GameManager& state = GameManager::Instance();
+    if (!state.choosedSceneName.empty()) return storedWorldOr(state.choosedSceneName);
+    Enums::Scenes world = Enums::Scenes::ModernCity;
+    if (const DriveController* drive = state.runningDrive()) world = drive->defaultWorld();
+    return storedWorldOr(Enums::toString(world));
 }
 
 std::string PlayerModel::storedWorldOr(const std::string& fallback) const {

@@ -82,19 +82,9 @@ public:
     int highScore() const;
 
     /// World scene of the next or current drive. Default: choosedSceneName while a world has
-    /// been chosen, otherwise the name of the running drive controller's default world
-    /// (GameScript::scenes), otherwise "ModernCity", the first world. A template so that this
-    /// header needs only the declaration of the drive controller; it compiles where
-    /// GameScript is complete.
-    template <class Drive = GameScript>
-    std::string savedPositionSceneName() const {
-        GameManager& state = GameManager::Instance();
-        if (!state.choosedSceneName.empty()) return storedWorldOr(state.choosedSceneName);
-        const engine::Ref<Drive>& drive = state.gameScript;
-        Enums::Scenes world = Enums::Scenes::ModernCity;
-        if (const Drive* d = drive.get()) world = d->scenes;
-        return storedWorldOr(Enums::toString(world));
-    }
+    /// been chosen, otherwise the running drive controller's default world
+    /// (GameManager::runningDrive), otherwise "ModernCity", the first world.
+    std::string savedPositionSceneName() const;
     void setSavedPositionSceneName(const std::string& sceneName);
 
     /// Date and time of the first call, kept for ever. Stored as UTC text
