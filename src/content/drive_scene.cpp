@@ -27,6 +27,7 @@
 #include "content/free_worlds.h"
 #include "content/menu_look.h"
 #include "controls/ClickableItem.h"
+#include "controls/Controls.h"
 #include "controls/KeyShortcuts.h"
 #include "controls/MobileController.h"
 #include "drive/GameScript.h"
@@ -261,22 +262,22 @@ Hud buildHud() {
     menu.moneyPanel = Ref<GameObject>(money.gameObject());
 
     // Buttons, top right.
-    Button& pause = hudButton(u, "Pause", "II", {1, 1}, {-24, -24}, {64, 64}, 24, look::ButtonStyle::Round);
-    Button& camera = hudButton(u, "Switch Camera", "CAMERA", {1, 1}, {-100, -28}, {108, 56});
-    Button& slow = hudButton(u, "SlowMo", "SLOW-MO", {1, 1}, {-220, -28}, {108, 56});
+    Button& pause = hudButton(u, Controls::Pause, "II", {1, 1}, {-24, -24}, {64, 64}, 24, look::ButtonStyle::Round);
+    Button& camera = hudButton(u, Controls::SwitchCamera, "CAMERA", {1, 1}, {-100, -28}, {108, 56});
+    Button& slow = hudButton(u, Controls::SlowMo, "SLOW-MO", {1, 1}, {-220, -28}, {108, 56});
     if (Transform* label = slow.transform().find("Text"))
         slow.gameObject().addComponent<SlowMotionLook>().label = Ref<Text>(label->gameObject().getComponent<Text>());
-    Button& reset = hudButton(u, "Refresh", "RESET", {1, 1}, {-340, -28}, {108, 56});
+    Button& reset = hudButton(u, Controls::Refresh, "RESET", {1, 1}, {-340, -28}, {108, 56});
     menu.refresh = Ref<GameObject>(reset.gameObject());
 
     // Drift and lights, left, each with its state.
-    Button& drift = hudButton(u, "DriftMode", "DRIFT", {0, 1}, {24, -120}, {150, 56});
+    Button& drift = hudButton(u, Controls::DriftMode, "DRIFT", {0, 1}, {24, -120}, {150, 56});
     Text& driftState = look::text(drift.transform(), "Drift_State", "OFF", 16, {1, 0.5f}, {-12, 0}, {50, 30},
                                   TextAnchor::MiddleRight, true, Color(GameMenuManager::driftOffColor));
     driftState.raycastTarget = false;
     if (Transform* label = drift.transform().find("Text")) label->gameObject().getComponent<RectTransform>()->setAnchoredPosition({-22, 0});
     menu.driftOnOff = Ref<Text>(driftState);
-    Button& lights = hudButton(u, "FrontLights", "LIGHTS", {0, 1}, {24, -186}, {150, 56});
+    Button& lights = hudButton(u, Controls::FrontLights, "LIGHTS", {0, 1}, {24, -186}, {150, 56});
     Text& lightState = look::text(lights.transform(), "Lights_State", "Off", 16, {1, 0.5f}, {-12, 0}, {50, 30},
                                   TextAnchor::MiddleRight, true, look::mutedText);
     lightState.raycastTarget = false;
@@ -388,15 +389,15 @@ Hud buildHud() {
     card.outlineColor = {look::teal.r, look::teal.g, look::teal.b, 0.4f};
     Transform& c = card.transform();
     look::text(c, "Pause_Title", "PAUSED", 44, {0.5f, 1}, {0, -26}, {500, 56}, TextAnchor::MiddleCenter, true);
-    Button& cont = look::button(c, "ContinueButton", "CONTINUE", look::ButtonStyle::Primary, {0.5f, 1}, {0, -104},
+    Button& cont = look::button(c, Controls::ContinueButton, "CONTINUE", look::ButtonStyle::Primary, {0.5f, 1}, {0, -104},
                                 {380, 74}, 30);
-    look::button(c, "RestartButton", "RESTART", look::ButtonStyle::Secondary, {0.5f, 1}, {0, -192}, {380, 64}, 26);
-    Button& garage = look::button(c, "BackToGarage", "BACK TO GARAGE", look::ButtonStyle::Secondary, {0.5f, 1},
+    look::button(c, Controls::RestartButton, "RESTART", look::ButtonStyle::Secondary, {0.5f, 1}, {0, -192}, {380, 64}, 26);
+    Button& garage = look::button(c, Controls::BackToGarage, "BACK TO GARAGE", look::ButtonStyle::Secondary, {0.5f, 1},
                                   {0, -268}, {380, 64}, 26);
     look::text(c, "Steering_Label", "STEERING", 15, {0.5f, 1}, {0, -352}, {400, 22}, TextAnchor::MiddleCenter, true,
                look::teal);
     auto& highlight = dim.gameObject().addComponent<ControlTypeHighlight>();
-    const std::pair<const char*, const char*> types[3] = {{"LR", "BUTTONS"}, {"Gyroscope", "TILT"}, {"Wheel", "WHEEL"}};
+    const std::pair<const char*, const char*> types[3] = {{Controls::LR, "BUTTONS"}, {Controls::Gyroscope, "TILT"}, {Controls::Wheel, "WHEEL"}};
     for (int i = 0; i < 3; ++i) {
         Button& b = look::button(c, types[i].first, types[i].second, look::ButtonStyle::Secondary, {0.5f, 1},
                                  {-128.0f + 128.0f * static_cast<float>(i), -386}, {116, 52}, 18);

@@ -1,6 +1,6 @@
 // The free-drive worlds, loaded additively into the drive scene.
 //
-// Every world has: the ground (and roads and ramps) on layer 12, buildings, ramps for stunts,
+// Every world has: the ground (and roads and ramps) on the ground layer, buildings, ramps for stunts,
 // a "StartPosition" holder (tagged, with a StartPosition component listing two networked start
 // points), a "PolicePositions" holder with four ordered children, "RepairPoint"s spread over
 // the map, walls at its edges, and its own light and sky (set back to the defaults when it goes).

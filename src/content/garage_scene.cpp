@@ -14,6 +14,7 @@
 #include "content/free_worlds.h"
 #include "content/menu_look.h"
 #include "content/menu_scenes.h"
+#include "controls/Controls.h"
 #include "controls/InputManager.h"
 #include "controls/KeyShortcuts.h"
 #include "loading/LoadingProgress.h"
@@ -275,16 +276,16 @@ public:
     void update() override {
         if (starting) return;
         int n = static_cast<int>(freeDriveWorlds().size());
-        if (InputManager::getSingleTouchBool("RightScene")) {
+        if (InputManager::getSingleTouchBool(Controls::RightScene)) {
             look::click();
             select((currentSceneIndex + 1) % n);
         }
-        if (InputManager::getSingleTouchBool("LeftScene")) {
+        if (InputManager::getSingleTouchBool(Controls::LeftScene)) {
             look::click();
             select((currentSceneIndex - 1 + n) % n);
         }
-        if (InputManager::getSingleTouchBool("StartGame")) startGame();
-        else if (InputManager::getSingleTouchBool("BackScene")) back();
+        if (InputManager::getSingleTouchBool(Controls::StartGame)) startGame();
+        else if (InputManager::getSingleTouchBool(Controls::BackScene)) back();
     }
 
 private:
@@ -351,7 +352,7 @@ public:
     }
 
     void update() override {
-        if (!InputManager::getSingleTouchBool("Start_Button")) return;
+        if (!InputManager::getSingleTouchBool(Controls::StartButton)) return;
         look::click();
         GameManager::Instance().blockRaycast = true;
         if (GameObject* bar = garageBar.get()) bar->setActive(false);
@@ -409,7 +410,7 @@ void buildGarage() {
     // The drive button, bottom centre.
     RectTransform& bar = UiFactory::element(root, "Garage_Bar", {0.5f, 0}, {0, 0}, {1280, 170});
     Button& startButton =
-        look::button(bar.transform(), "Start_Button", "DRIVE", look::ButtonStyle::Primary, {0.5f, 0}, {0, 62},
+        look::button(bar.transform(), Controls::StartButton, "DRIVE", look::ButtonStyle::Primary, {0.5f, 0}, {0, 62},
                      {340, 84}, 36);
     look::text(bar.transform(), "Start_Hint", "Enter  \xC2\xB7  gamepad A", 16, {0.5f, 0}, {0, 30}, {600, 24},
                TextAnchor::MiddleCenter, false, look::mutedText);
@@ -428,9 +429,9 @@ void buildGarage() {
     auto& panel = dim.gameObject().addComponent<WorldChoicePanel>();
     int seed = 7;
     for (const FreeWorld& w : freeDriveWorlds()) panel.pictures.push_back(worldPicture(pictureHolder.transform(), w, seed += 31));
-    Button& left = look::button(card, "LeftScene", "\xE2\x97\x80", look::ButtonStyle::Round, {0.5f, 1}, {-340, -160},
+    Button& left = look::button(card, Controls::LeftScene, "\xE2\x97\x80", look::ButtonStyle::Round, {0.5f, 1}, {-340, -160},
                                 {64, 64}, 24);
-    Button& right = look::button(card, "RightScene", "\xE2\x96\xB6", look::ButtonStyle::Round, {0.5f, 1}, {340, -160},
+    Button& right = look::button(card, Controls::RightScene, "\xE2\x96\xB6", look::ButtonStyle::Round, {0.5f, 1}, {340, -160},
                                  {64, 64}, 24);
     for (std::size_t i = 0; i < freeDriveWorlds().size(); ++i) {
         float x = (static_cast<float>(i) - (static_cast<float>(freeDriveWorlds().size()) - 1) * 0.5f) * 26.0f;
@@ -441,9 +442,9 @@ void buildGarage() {
                             look::mutedText);
     panel.infoText = info;
     Button& backButton =
-        look::button(card, "BackScene", "BACK", look::ButtonStyle::Secondary, {0.5f, 0}, {-150, 30}, {220, 66}, 26);
+        look::button(card, Controls::BackScene, "BACK", look::ButtonStyle::Secondary, {0.5f, 0}, {-150, 30}, {220, 66}, 26);
     Button& startGame =
-        look::button(card, "StartGame", "START", look::ButtonStyle::Primary, {0.5f, 0}, {140, 30}, {280, 66}, 28);
+        look::button(card, Controls::StartGame, "START", look::ButtonStyle::Primary, {0.5f, 0}, {140, 30}, {280, 66}, 28);
     panel.garageBar = bar.gameObject();
     hub.chooseSceneCanvas = dim.gameObject();
 

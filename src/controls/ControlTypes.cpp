@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "controls/Controls.h"
 #include "controls/InputManager.h"
 #include "controls/MobileController.h"
 #include "platform/log.h"
@@ -22,11 +23,11 @@ engine::GameObject* panelAt(ControlTypes::Panels panels, Enums::ControlType type
 
 const char* ControlTypes::buttonName(Enums::ControlType type) {
     switch (type) {
-        case Enums::ControlType::LR: return "LR";
-        case Enums::ControlType::Gyro: return "Gyroscope";
-        case Enums::ControlType::Wheel: return "Wheel";
+        case Enums::ControlType::LR: return Controls::LR;
+        case Enums::ControlType::Gyro: return Controls::Gyroscope;
+        case Enums::ControlType::Wheel: return Controls::Wheel;
     }
-    return "LR";
+    return Controls::LR;
 }
 
 std::optional<Enums::ControlType> ControlTypes::fromName(const std::string& name) {

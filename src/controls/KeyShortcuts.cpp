@@ -1,5 +1,6 @@
 #include "controls/KeyShortcuts.h"
 
+#include "controls/Controls.h"
 #include "controls/InputManager.h"
 #include "platform/ui.h"
 
@@ -86,6 +87,6 @@ void KeyShortcuts::onDisable() {
 
 KeyShortcuts& addDrivePauseKeys(engine::GameObject& hud) {
     auto& keys = hud.addComponent<KeyShortcuts>();
-    keys.registerName({engine::Key::Escape}, {engine::GamepadButton::Back, engine::GamepadButton::Start}, "Pause");
+    keys.registerName({engine::Key::Escape}, {engine::GamepadButton::Back, engine::GamepadButton::Start}, Controls::Pause);
     return keys;
 }

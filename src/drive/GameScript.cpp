@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "controls/Controls.h"
 #include "controls/InputManager.h"
 #include "drive/DriveMenu.h"
 #include "drive/DrivenCar.h"
@@ -322,7 +323,7 @@ void GameScript::togglePanels() {
     auto toggle = [](const Ref<GameObject>& g) {
         if (GameObject* o = g.get()) o->setActive(!o->activeSelf());
     };
-    if (InputManager::getSingleTouchBool("Open_Customize") && customizeCarCanvas) {
+    if (InputManager::getSingleTouchBool(Controls::OpenCustomize) && customizeCarCanvas) {
         if (isActive(changeWheelsPanel)) {
             setActive(changeWheelsPanel, false);
             setActive(customizeCarCanvas, true);
@@ -331,7 +332,7 @@ void GameScript::togglePanels() {
             toggle(customizeCarCanvas);
         }
     }
-    if (InputManager::getSingleTouchBool("Open_Wheels") && changeWheelsPanel) {
+    if (InputManager::getSingleTouchBool(Controls::OpenWheels) && changeWheelsPanel) {
         if (isActive(customizeCarCanvas)) {
             setActive(customizeCarCanvas, false);
             setActive(changeWheelsPanel, true);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "controls/ControlTypes.h"
+#include "controls/Controls.h"
 #include "controls/InputManager.h"
 #include "drive/DrivenCar.h"
 #include "drive/GameScript.h"
@@ -154,36 +155,36 @@ void GameMenuManager::Garage() {
 // ---- every frame ----------------------------------------------------------------------------------
 
 void GameMenuManager::update() {
-    if (InputManager::getSingleTouchBool("DriftMode")) toggleDriftMode();
-    if (InputManager::getSingleTouchBool("FrontLights")) cycleHeadlights();
+    if (InputManager::getSingleTouchBool(Controls::DriftMode)) toggleDriftMode();
+    if (InputManager::getSingleTouchBool(Controls::FrontLights)) cycleHeadlights();
     ControlTypes::update(controlTypeMenus);
-    if (InputManager::getSingleTouchBool("Pause")) {
+    if (InputManager::getSingleTouchBool(Controls::Pause)) {
         click();
         setActive(waitingForPlayers, false);
         Pause(true);
     }
-    if (InputManager::getSingleTouchBool("ContinueButton")) {
+    if (InputManager::getSingleTouchBool(Controls::ContinueButton)) {
         click();
         if (PlayerModel::instance().savedPositionSceneName() == kOnlineWorld && roomPlayerCount() == 1)
             setActive(waitingForPlayers, true);
         Pause(false);
     }
-    if (InputManager::getSingleTouchBool("RestartButton")) {
+    if (InputManager::getSingleTouchBool(Controls::RestartButton)) {
         click();
         Restart();
     }
-    if (InputManager::getSingleTouchBool("BackToGarage")) {
+    if (InputManager::getSingleTouchBool(Controls::BackToGarage)) {
         click();
         Garage();
     }
-    if (std::optional<InputManager::ClickInfo> press = InputManager::getSingleTouchData("Refresh"))
+    if (std::optional<InputManager::ClickInfo> press = InputManager::getSingleTouchData(Controls::Refresh))
         onRefreshPressed(press->gameObject.get());
-    if (InputManager::getSingleTouchBool("Switch Camera")) {
+    if (InputManager::getSingleTouchBool(Controls::SwitchCamera)) {
         if (FollowCamera* cam = VehiclePackage::activePlayerCamera()) cam->nextMode();
         click();
     }
     updateSpeedometer();
-    if (InputManager::getSingleTouchBool("SlowMo")) toggleSlowMotion();
+    if (InputManager::getSingleTouchBool(Controls::SlowMo)) toggleSlowMotion();
     updateNeedle();
 }
 

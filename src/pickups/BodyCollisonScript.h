@@ -3,11 +3,12 @@
 #pragma once
 
 #include "platform/object.h"
+#include "state/GameLayers.h"
 
 class BodyCollisonScript : public engine::Component {
 public:
     /// Layer of the ground the car body can touch.
-    static constexpr int groundLayer = 12;
+    static constexpr int groundLayer = GameLayers::Ground;
 
     /// Outside a free drive the script switches itself off. It disables itself rather than
     /// its object: the object is the car's body collider, which every mode needs.

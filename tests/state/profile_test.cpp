@@ -46,7 +46,7 @@ TEST_F(ProfileTest, FreshInstallReadsTheDefaultsAndWritesNothing) {
     EXPECT_EQ(p.highScore(), 0);
     EXPECT_EQ(state().pursuitType(), Enums::PursuitType::Easy);
 
-    for (const char* key : {Keys::money, Keys::diamond, Keys::selectedCar, Keys::character, Keys::quality,
+    for (const char* key : std::initializer_list<const char*>{Keys::money, Keys::diamond, Keys::selectedCar, Keys::character, Keys::quality,
                             Keys::controlType, Keys::kmMile, Keys::soundOff, Keys::sceneIndex, Keys::dayAndNight,
                             Keys::playerName, Keys::isNameSet, Keys::carMenuIndex, Keys::highScore,
                             "cached_pursuit_type"})
