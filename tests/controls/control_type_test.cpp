@@ -21,7 +21,7 @@ using namespace engine;
 
 /// The in-game menu as far as the control types go: registers the stored type when it is
 /// created and runs the step every frame.
-class DriveMenu : public Component {
+class ControlTypeMenu : public Component {
 public:
     std::array<Ref<GameObject>, 3> controlTypeMenus;
     void awake() override { ControlTypes::registerStoredType(); }
@@ -31,10 +31,10 @@ public:
 class ControlTypeTest : public testing_support::EngineTest {
 protected:
     /// The drive screen: three panels, each with its own gas and brake pedals.
-    DriveMenu& buildDrive() {
+    ControlTypeMenu& buildDrive() {
         GameObject& menuObject = GameObject::create("GameMenuManager");
         menuObject.setActive(false);
-        auto& menu = menuObject.addComponent<DriveMenu>();
+        auto& menu = menuObject.addComponent<ControlTypeMenu>();
         for (int i = 0; i < 3; ++i) {
             GameObject& panel = GameObject::create("ControlPanel_" + std::to_string(i));
             auto& controller = panel.addComponent<MobileController>();
@@ -49,7 +49,7 @@ protected:
         menuObject.setActive(true);  // the menu is created with the drive scene
         return menu;
     }
-    void expectType(const DriveMenu& menu, int type, const std::string& label) {
+    void expectType(const ControlTypeMenu& menu, int type, const std::string& label) {
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(menu.controlTypeMenus[static_cast<std::size_t>(i)]->activeSelf(), i == type) << label << " panel " << i;
         EXPECT_EQ(MobileControls::mode(), type) << label;
@@ -79,7 +79,7 @@ TEST_F(ControlTypeTest, TheStoredTypeIsAppliedOnTheFirstFrame) {
         Prefs::deleteAll();
         MobileControls::setMode(0);
         if (c.stored) PlayerModel::instance().setControlType(c.stored);
-        DriveMenu& menu = buildDrive();
+        ControlTypeMenu& menu = buildDrive();
         frames(1);
         expectType(menu, c.type, c.stored ? c.stored : "(nothing stored)");
         EXPECT_EQ(PlayerModel::instance().ControlType(), c.storedAfter) << (c.stored ? c.stored : "");
@@ -89,7 +89,7 @@ TEST_F(ControlTypeTest, TheStoredTypeIsAppliedOnTheFirstFrame) {
 
 TEST_F(ControlTypeTest, APressedTypeButtonSwitchesAndIsStored) {
     PlayerModel::instance().setControlType("Gyroscope");
-    DriveMenu& menu = buildDrive();
+    ControlTypeMenu& menu = buildDrive();
     frames(1);
     expectType(menu, 1, "stored gyroscope");
 
