@@ -11,13 +11,6 @@
 using namespace engine;
 namespace ev = AnalyticsEvents;
 
-bool AdsController::firstObject = true;
-int AdsController::interstitialToNotShowCount = 0;
-std::function<void()> AdsController::onAdFinished;
-std::string AdsController::gameId = ServiceSettings::defaultGameId;
-bool AdsController::adsOn = true;
-RewardedDelegate AdsController::rewardedCallback;
-
 /// Where a follow-up may still go: its requester (when one was named) is alive and the scene
 /// it was asked in has not been unloaded.
 struct AdsController::Guard {
@@ -30,17 +23,11 @@ struct AdsController::Guard {
 
 namespace {
 
-Ref<AdsController>& theInstance() {
-    static Ref<AdsController> r;
-    return r;
-}
+engine::ProcessWide<Ref<AdsController>> theInstance;
+/// Guards of follow-ups not yet run, marked when their scene unloads.
+engine::ProcessWide<std::vector<std::weak_ptr<void>>> openGuards;
 
-std::vector<std::weak_ptr<void>>& openGuards() {
-    static std::vector<std::weak_ptr<void>> g;
-    return g;
-}
-
-/// Hooks into the engine once per run of the program: reset and scene unloads.
+/// Listens to scene unloads, once per run of the program.
 void hookEngine();
 
 }  // namespace
@@ -54,7 +41,7 @@ std::shared_ptr<AdsController::Guard> AdsController::guardFor(const Component* r
         if (requester->isAttached()) g->scene = requester->gameObject().scene();
     }
     if (!g->scene) g->scene = SceneManager::activeScene();
-    auto& open = openGuards();
+    auto& open = openGuards.get();
     std::erase_if(open, [](const std::weak_ptr<void>& w) { return w.expired(); });
     open.push_back(std::static_pointer_cast<void>(g));
     return g;
@@ -62,12 +49,12 @@ std::shared_ptr<AdsController::Guard> AdsController::guardFor(const Component* r
 
 namespace {
 void hookEngine() {
+    // The subscription lasts as long as the program; the guards it marks are reset with the rest.
     static bool hooked = false;
     if (hooked) return;
     hooked = true;
-    Engine::onReset([] { AdsController::resetStatics(); });
     SceneManager::sceneUnloaded.subscribe([](Scene& s) {
-        for (auto& w : openGuards())
+        for (auto& w : openGuards.get())
             if (auto p = w.lock()) {
                 auto* g = static_cast<AdsController::Guard*>(p.get());
                 if (g->scene == &s) g->sceneLeft = true;
@@ -76,18 +63,7 @@ void hookEngine() {
 }
 }  // namespace
 
-void AdsController::resetStatics() {
-    firstObject = true;
-    interstitialToNotShowCount = 0;
-    onAdFinished = nullptr;
-    gameId = ServiceSettings::defaultGameId;
-    adsOn = true;
-    rewardedCallback = nullptr;
-    theInstance().reset();
-    openGuards().clear();
-}
-
-AdsController* AdsController::instance() { return theInstance().get(); }
+AdsController* AdsController::instance() { return theInstance->get(); }
 
 // ---- set-up ----------------------------------------------------------------------------------
 
@@ -99,7 +75,7 @@ void AdsController::awake() {
         return;
     }
     firstObject = false;
-    theInstance() = Ref<AdsController>(this);
+    theInstance = Ref<AdsController>(this);
     if (!gameObject().transform().parent()) gameObject().dontDestroyOnLoad();
     applyStoredSwitch();
     gameId = ServiceSettings::gameId();
@@ -109,9 +85,9 @@ void AdsController::awake() {
 }
 
 void AdsController::onDestroy() {
-    if (theInstance().get() != this) return;
+    if (theInstance->get() != this) return;
     if (Ads::provider().listener() == this) Ads::provider().setListener(nullptr);
-    theInstance().reset();
+    theInstance->reset();
     firstObject = true;  // the next scene's copy takes over
 }
 
@@ -144,12 +120,12 @@ void AdsController::loadAndShowInterstitial(const Component& requester, std::fun
 void AdsController::showInterstitial(std::shared_ptr<Guard> guard, std::function<void()> callback,
                                      const std::string& gamePlacement) {
     if (callback)
-        onAdFinished = [guard, callback = std::move(callback)] {
+        onAdFinished = std::function<void()>([guard, callback = std::move(callback)] {
             if (guard->open()) callback();
             else Log::info("ads: a follow-up was dropped: the screen that asked for it has gone");
-        };
+        });
     else
-        onAdFinished = nullptr;
+        onAdFinished = std::function<void()>();
     StatisticsUtil::trackEvent(ev::ovex_ad_placement_ + gamePlacement);
     StatisticsUtil::trackEvent(ev::ovex_ad_show_try);
     if (!adsOn) {
@@ -169,13 +145,13 @@ void AdsController::showInterstitial(std::shared_ptr<Guard> guard, std::function
 
 void AdsController::runFinished() {
     // Taken out first: a follow-up may ask for the next ad.
-    auto fn = std::move(onAdFinished);
+    auto fn = std::move(onAdFinished.get());
     onAdFinished = nullptr;
     if (fn) fn();
 }
 
 void AdsController::loadAndShowInterstitialFrequency(int frequency, const std::string& gamePlacement) {
-    ++interstitialToNotShowCount;
+    ++interstitialToNotShowCount.get();
     if (interstitialToNotShowCount >= frequency) {
         interstitialToNotShowCount = 0;
         loadAndShowInterstitial(nullptr, gamePlacement, false);
@@ -204,18 +180,18 @@ void AdsController::showRewarded(std::shared_ptr<Guard> guard, RewardedDelegate 
     StatisticsUtil::trackEvent(ev::ovex_ad_placement_ + gamePlacement);
     StatisticsUtil::trackEvent(ev::ovex_ad_rewarded_try_show);
     if (callback)
-        rewardedCallback = [guard, callback = std::move(callback)](const std::string& outcome) {
+        rewardedCallback = RewardedDelegate([guard, callback = std::move(callback)](const std::string& outcome) {
             if (guard->open()) callback(outcome);
             else Log::info("ads: the outcome '" + outcome + "' was dropped: the screen that asked for it has gone");
-        };
+        });
     else
-        rewardedCallback = nullptr;
+        rewardedCallback = RewardedDelegate();
     AdProvider& ads = Ads::provider();
     if (ads.isReady(rewardedPlacementId)) {
         ads.showRewarded(rewardedPlacementId);
         return;
     }
-    auto fn = std::move(rewardedCallback);
+    auto fn = std::move(rewardedCallback.get());
     rewardedCallback = nullptr;
     if (fn) fn("failed");
     if (SoundEffects* sounds = SoundEffects::instance()) SoundEffects::playSound(sounds->buttonClickFail);
@@ -243,7 +219,7 @@ void AdsController::adFinished(const std::string& placement, ShowResult result) 
                         : result == ShowResult::Skipped ? ev::ovex_ad_rewarded_skipped
                                                         : ev::ovex_ad_rewarded_failed;
     StatisticsUtil::trackEvent(event);
-    auto fn = std::move(rewardedCallback);
+    auto fn = std::move(rewardedCallback.get());
     rewardedCallback = nullptr;
     if (fn) fn(toString(result));
 }

@@ -19,6 +19,8 @@
 
 #include "platform/ads.h"
 #include "platform/object.h"
+#include "platform/process_wide.h"
+#include "services/ServiceSettings.h"
 
 /// Receives the outcome of a rewarded video: "Finished" (watched to the end), "Skipped",
 /// "Failed" (the video could not play) or "failed" (lower case: no video was ready). Only
@@ -27,22 +29,22 @@ using RewardedDelegate = std::function<void(const std::string& outcome)>;
 
 class AdsController : public engine::Component, public engine::AdListener {
 public:
-    // ---- class-wide state ----
+    // ---- class-wide state (each put back by Engine::reset) ----
     /// No instance has been set up yet.
-    static bool firstObject;
+    static inline engine::ProcessWide<bool> firstObject{[] { return true; }};
     /// Counter of the frequency rule.
-    static int interstitialToNotShowCount;
+    static inline engine::ProcessWide<int> interstitialToNotShowCount;
     /// What runs when the current interstitial is over (or could not be shown).
-    static std::function<void()> onAdFinished;
+    static inline engine::ProcessWide<std::function<void()>> onAdFinished;
     /// The game's identifier at the ads service (setting "ads.game_id"), read when the first
     /// instance sets up.
-    static std::string gameId;
+    static inline engine::ProcessWide<std::string> gameId{[] { return std::string(ServiceSettings::defaultGameId); }};
     static constexpr const char* adPlacementId = "video";
     static constexpr const char* rewardedPlacementId = "rewardedVideo";
     /// Interstitials switched on. Rewarded videos do not ask.
-    static bool adsOn;
+    static inline engine::ProcessWide<bool> adsOn{[] { return true; }};
     /// Who receives the outcome of the current rewarded video.
-    static RewardedDelegate rewardedCallback;
+    static inline engine::ProcessWide<RewardedDelegate> rewardedCallback;
     /// The ad network's application key (setting "ads.app_key"); nothing reads it.
     std::string appKey;
 
@@ -87,9 +89,6 @@ public:
     void adError(const std::string& message) override;
     void adStarted(const std::string& placement) override;
     void adFinished(const std::string& placement, engine::ShowResult result) override;
-
-    /// Class-wide state back to the start of a run (Engine::reset does this).
-    static void resetStatics();
 
     /// Where a follow-up may still go (defined with the controller).
     struct Guard;

@@ -3,16 +3,7 @@
 #include "platform/engine.h"
 #include "services/StatisticsUtil.h"
 
-bool NativeController::firstObject = true;
-
-void NativeController::resetStatics() { firstObject = true; }
-
 void NativeController::awake() {
-    static bool hooked = false;
-    if (!hooked) {
-        hooked = true;
-        engine::Engine::onReset([] { resetStatics(); });
-    }
     if (!firstObject) {
         gameObject().destroy();
         return;

@@ -3,14 +3,14 @@
 #pragma once
 
 #include "platform/object.h"
+#include "platform/process_wide.h"
 
 class NativeController : public engine::Component {
 public:
     /// No instance lives: the next one set up becomes it.
-    static bool firstObject;
+    static inline engine::ProcessWide<bool> firstObject{[] { return true; }};
     void awake() override;
     void onDestroy() override;
-    static void resetStatics();
 
 private:
     bool isInstance_ = false;

@@ -5,40 +5,19 @@
 
 using namespace engine;
 
-std::string PlayServiceUtilScript::LEADERBOARD_NAME = ServiceSettings::defaultLeaderboardName;
-std::string PlayServiceUtilScript::LEADERBOARD_ID = ServiceSettings::defaultLeaderboardId;
-bool PlayServiceUtilScript::_isConnected = false;
-bool PlayServiceUtilScript::firstObject = true;
-
 namespace {
-Ref<PlayServiceUtilScript>& theInstance() {
-    static Ref<PlayServiceUtilScript> r;
-    return r;
-}
+engine::ProcessWide<Ref<PlayServiceUtilScript>> theInstance;
 }  // namespace
 
-PlayServiceUtilScript* PlayServiceUtilScript::instance() { return theInstance().get(); }
-
-void PlayServiceUtilScript::resetStatics() {
-    _isConnected = false;
-    firstObject = true;
-    theInstance().reset();
-    LEADERBOARD_NAME = ServiceSettings::defaultLeaderboardName;
-    LEADERBOARD_ID = ServiceSettings::defaultLeaderboardId;
-}
+PlayServiceUtilScript* PlayServiceUtilScript::instance() { return theInstance->get(); }
 
 void PlayServiceUtilScript::awake() {
-    static bool hooked = false;
-    if (!hooked) {
-        hooked = true;
-        Engine::onReset([] { resetStatics(); });
-    }
     if (!firstObject && instance()) {
         gameObject().destroy();
         return;
     }
     firstObject = false;
-    theInstance() = Ref<PlayServiceUtilScript>(this);
+    theInstance = Ref<PlayServiceUtilScript>(this);
     LEADERBOARD_NAME = ServiceSettings::leaderboardName();
     LEADERBOARD_ID = ServiceSettings::leaderboardId();
     if (!gameObject().transform().parent()) gameObject().dontDestroyOnLoad();
@@ -48,8 +27,8 @@ void PlayServiceUtilScript::awake() {
 }
 
 void PlayServiceUtilScript::onDestroy() {
-    if (theInstance().get() != this) return;
-    theInstance().reset();
+    if (theInstance->get() != this) return;
+    theInstance->reset();
     firstObject = true;
 }
 
@@ -79,7 +58,7 @@ void PlayServiceUtilScript::submitScore(int score) {
     self->currentLeaderboardNameToSubmitScore = LEADERBOARD_NAME;
     self->currentLeaderboardScoreToSubmit = score;
     self->afterConnectActionName = "SubmitScore";
-    Log::info("score " + std::to_string(score) + " for " + LEADERBOARD_NAME + " waits for a sign-in");
+    Log::info("score " + std::to_string(score) + " for " + LEADERBOARD_NAME.get() + " waits for a sign-in");
 }
 
 void PlayServiceUtilScript::connected() {

@@ -11,17 +11,21 @@
 #include <string>
 
 #include "platform/object.h"
+#include "platform/process_wide.h"
+#include "services/ServiceSettings.h"
 
 class PlayServiceUtilScript : public engine::Component {
 public:
     /// The leaderboard scores are submitted to: settings "leaderboard.name" and
     /// "leaderboard.id", read when an instance sets up.
-    static std::string LEADERBOARD_NAME;
-    static std::string LEADERBOARD_ID;
+    static inline engine::ProcessWide<std::string> LEADERBOARD_NAME{
+        [] { return std::string(ServiceSettings::defaultLeaderboardName); }};
+    static inline engine::ProcessWide<std::string> LEADERBOARD_ID{
+        [] { return std::string(ServiceSettings::defaultLeaderboardId); }};
     /// Nothing sets it true: there is no sign-in on this platform.
-    static bool _isConnected;
+    static inline engine::ProcessWide<bool> _isConnected;
     /// No instance lives: the next object set up becomes it.
-    static bool firstObject;
+    static inline engine::ProcessWide<bool> firstObject{[] { return true; }};
     static PlayServiceUtilScript* instance();
 
     /// Preference key (int, read only): non-zero once an achievement was reported.
@@ -46,5 +50,4 @@ public:
 
     void awake() override;
     void onDestroy() override;
-    static void resetStatics();
 };

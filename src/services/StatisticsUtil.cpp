@@ -2,9 +2,7 @@
 
 #include "platform/analytics.h"
 
-std::string StatisticsUtil::platform = "android";
-
-std::string StatisticsUtil::eventName(const std::string& name) { return prefix + platform + "_" + name; }
+std::string StatisticsUtil::eventName(const std::string& name) { return prefix + platform.get() + "_" + name; }
 
 void StatisticsUtil::trackEvent(const std::string& name) { engine::Analytics::customEvent(eventName(name)); }
 

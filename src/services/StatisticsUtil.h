@@ -3,13 +3,15 @@
 
 #include <string>
 
+#include "platform/process_wide.h"
+
 class StatisticsUtil {
 public:
     /// Put before every event name, with the platform: "2020_" + platform + "_" + name.
     static constexpr const char* prefix = "2020_";
     /// The platform word of the event names. Kept as the event names were first sent, so the
     /// records of every release line up.
-    static std::string platform;
+    static inline engine::ProcessWide<std::string> platform{[] { return std::string("android"); }};
 
     /// Sends the custom event prefix + platform + "_" + name, without parameters. Fire and
     /// forget; nothing when analytics is switched off.

@@ -109,7 +109,7 @@ TEST_F(ServicesTest, AnInterstitialWithoutFollowUpLeavesNothingToRunAndALaterReq
     frames(2);
     EXPECT_EQ(first, 0);
     EXPECT_EQ(second, 1);
-    EXPECT_FALSE(AdsController::onAdFinished);
+    EXPECT_FALSE(AdsController::onAdFinished.get());
 }
 
 TEST_F(ServicesTest, FrequencyRuleShowsOnEveryNthCallOnly) {
@@ -125,7 +125,7 @@ TEST_F(ServicesTest, FrequencyRuleShowsOnEveryNthCallOnly) {
         int shown = 0;
         for (const std::string& e : events()) shown += e == "ovex_ad_placement_unknown";
         EXPECT_EQ(shown, c.shown) << "every " << c.frequency << " of " << c.calls;
-        EXPECT_EQ(AdsController::interstitialToNotShowCount, c.counterAfter) << "every " << c.frequency;
+        EXPECT_EQ(AdsController::interstitialToNotShowCount.get(), c.counterAfter) << "every " << c.frequency;
     }
 }
 
@@ -171,7 +171,7 @@ TEST_P(RewardedOutcomes, OutcomeIsDeliveredOnceWithTheEventsOfItsPath) {
     EXPECT_FALSE(objectActive(LocalAdProvider::rewardedName));
     EXPECT_EQ(outcomes, std::vector<std::string>{c.outcome});
     EXPECT_EQ(events(), c.events);
-    EXPECT_FALSE(AdsController::rewardedCallback) << "cleared once delivered";
+    EXPECT_FALSE(AdsController::rewardedCallback.get()) << "cleared once delivered";
 
     // The failed case tells the player why, with the fail sound.
     bool sawFail = false;
@@ -208,7 +208,6 @@ TEST_F(ServicesTest, ReadinessTestReportsAMissingVideo) {
     EXPECT_FALSE(AdsController::isRewardedInterstitialReady());
     EXPECT_EQ(events(), Events{"ovex_ad_rewarded_not_ready"});
     Engine::reset();
-    AdsController::resetStatics();
     controller("always");
     EXPECT_TRUE(AdsController::isRewardedInterstitialReady());
     EXPECT_TRUE(events().empty());
@@ -318,7 +317,7 @@ TEST_F(ServicesTest, ASecondControllerDestroysItselfAndTheFirstSurvivesSceneLoad
     firstRef->gameObject().destroy();
     frames(1);
     EXPECT_EQ(Ads::provider().listener(), nullptr);
-    EXPECT_TRUE(AdsController::firstObject);
+    EXPECT_TRUE(AdsController::firstObject.get());
     loadNow("WithAds");
     ASSERT_NE(AdsController::instance(), nullptr);
     EXPECT_EQ(Ads::provider().listener(), AdsController::instance());
@@ -336,8 +335,7 @@ TEST_F(ServicesTest, NoAdsIsStoredAndHoldsAfterARestartButRewardedVideosStillPla
     Engine::reset();
     Prefs::close();
     Prefs::open((dir_ / "prefs.db").string());
-    AdsController::resetStatics();
-    EXPECT_TRUE(AdsController::adsOn);
+    EXPECT_TRUE(AdsController::adsOn.get());
     controller();
     EXPECT_FALSE(AdsController::adsTurnedOn());
     int runs = 0;
@@ -352,7 +350,6 @@ TEST_F(ServicesTest, NoAdsIsStoredAndHoldsAfterARestartButRewardedVideosStillPla
 TEST_F(ServicesTest, OtherStoredValuesLeaveAdsOn) {
     for (const char* stored : {"true", "False", "", "0"}) {
         Engine::reset();
-        AdsController::resetStatics();
         Prefs::setString(AdsController::adsOnKey, stored);
         controller();
         EXPECT_TRUE(AdsController::adsTurnedOn()) << "AdsOn = '" << stored << "'";

@@ -23,7 +23,6 @@ protected:
         s.seed = 7;
         engine::Ads::useLocalProvider();
         engine::Engine::reset();
-        AdsController::resetStatics();
         engine::Analytics::clearRecorded();
     }
     void TearDown() override {

@@ -40,7 +40,7 @@ TEST_F(PlayServices, OneObjectAtATimeAndTheNextTakesOverOnceItWasDestroyed) {
     PlayServiceUtilScript* first = PlayServiceUtilScript::instance();
     ASSERT_NE(first, nullptr);
     Ref<PlayServiceUtilScript> firstRef(first);
-    EXPECT_FALSE(PlayServiceUtilScript::firstObject);
+    EXPECT_FALSE(PlayServiceUtilScript::firstObject.get());
 
     // Copies made while it lives go at once, whichever scene they come with.
     loadNow("Online");
@@ -52,7 +52,7 @@ TEST_F(PlayServices, OneObjectAtATimeAndTheNextTakesOverOnceItWasDestroyed) {
     GameObject::find("PlayServiceUtilScript")->destroy();
     frames(1);
     EXPECT_EQ(PlayServiceUtilScript::instance(), nullptr);
-    EXPECT_TRUE(PlayServiceUtilScript::firstObject);
+    EXPECT_TRUE(PlayServiceUtilScript::firstObject.get());
     loadNow("Online");
     frames(1);
     EXPECT_EQ(findObjectsOfType<PlayServiceUtilScript>().size(), 1u);
@@ -69,8 +69,8 @@ TEST_F(PlayServices, PendingActionsAfterASignInThatNeverComes) {
     loadNow("Online");
     PlayServiceUtilScript& play = *PlayServiceUtilScript::instance();
     EXPECT_FALSE(play.isConnected());
-    EXPECT_EQ(PlayServiceUtilScript::LEADERBOARD_NAME, "Longest Pursuit");
-    EXPECT_EQ(PlayServiceUtilScript::LEADERBOARD_ID, ServiceSettings::defaultLeaderboardId);
+    EXPECT_EQ(PlayServiceUtilScript::LEADERBOARD_NAME.get(), "Longest Pursuit");
+    EXPECT_EQ(PlayServiceUtilScript::LEADERBOARD_ID.get(), ServiceSettings::defaultLeaderboardId);
 
     struct Case {
         const char* name;
@@ -129,7 +129,7 @@ TEST_F(ServicesTest, NativeControllerKeepsOneAcrossScenes) {
     loadNow("Host");
     frames(1);
     EXPECT_EQ(findObjectsOfType<NativeController>().size(), 1u);
-    EXPECT_FALSE(NativeController::firstObject);
+    EXPECT_FALSE(NativeController::firstObject.get());
 }
 
 TEST_F(ServicesTest, AnAlertShowsForAFewSecondsThenFadesAndANewOneReplacesIt) {
