@@ -98,11 +98,11 @@ bool AdsController::adsTurnedOn() { return adsOn; }
 
 void AdsController::turnAdsOffForGood() {
     turnAdsOff();
-    Prefs::setString(adsOnKey, "false");
+    adsOnKey.set("false");
 }
 
 void AdsController::applyStoredSwitch() {
-    if (Prefs::getString(adsOnKey, "") == "false") turnAdsOff();
+    if (adsOnKey.get() == "false") turnAdsOff();
 }
 
 // ---- interstitials -------------------------------------------------------------------------------

@@ -21,6 +21,7 @@
 #include "platform/object.h"
 #include "platform/process_wide.h"
 #include "services/ServiceSettings.h"
+#include "state/Pref.h"
 
 /// Receives the outcome of a rewarded video: "Finished" (watched to the end), "Skipped",
 /// "Failed" (the video could not play) or "failed" (lower case: no video was ready). Only
@@ -48,8 +49,8 @@ public:
     /// The ad network's application key (setting "ads.app_key"); nothing reads it.
     std::string appKey;
 
-    /// The stored switch: "false" once the player turned ads off.
-    static constexpr const char* adsOnKey = "AdsOn";
+    /// The stored switch of interstitials.
+    static constexpr Pref<const char*> adsOnKey{"AdsOn", "", "\"false\" once the player turned ads off for good"};
 
     // ---- operations ----
     static void turnAdsOff();
