@@ -314,7 +314,8 @@ TEST_P(StoreFaultTest, KeepsTheStoreLoadsWhatItCanAndSaysChangesAreNotSaved) {
 
         const std::vector<std::string> opener = inChild([&](std::ostream& out) {
             if (fault.unprivileged && root && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
-                out << "FAIL cannot become an unprivileged user\n";
+                out << "SKIP cannot become an unprivileged user to apply file permissions: " << std::strerror(errno)
+                    << "\n";
                 return;
             }
             if (fault.limitFileSize) {

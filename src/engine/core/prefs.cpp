@@ -128,7 +128,9 @@ std::string reason(sqlite3* db, int rc) {
     const int err = db ? sqlite3_system_errno(db) : 0;
     std::string text = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     std::string plain;
-    if (primary == SQLITE_FULL || err == ENOSPC || err == EDQUOT) {
+    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) {
+        plain = "in use by another program";
+    } else if (primary == SQLITE_FULL || err == ENOSPC || err == EDQUOT) {
         plain = "the disk is full";
     } else if (err == EFBIG) {
         plain = "the file size limit is reached";
@@ -136,8 +138,6 @@ std::string reason(sqlite3* db, int rc) {
         plain = "the file system is read-only";
     } else if (err == EACCES || err == EPERM || primary == SQLITE_PERM) {
         plain = "permission denied";
-    } else if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) {
-        plain = "in use by another program";
     }
     if (plain.empty() && err != 0) text += " (" + std::string(std::strerror(err)) + ")";
     return plain.empty() ? text : plain + ": " + text;
@@ -850,7 +850,7 @@ bool Prefs::open(const std::string& path) {
     } else if (!fs::exists(status)) {
         std::string why;
         if (!createStore(path, &why)) {
-            if (dirError) why = parent.string() + ": " + dirError.message();
+            if (dirError) why = "cannot be created (" + parent.string() + ": " + dirError.message() + ")";
             g_store = openMemory();
             Log::error(oneLine(line + " " + why + "; " + kNotSaved +
                                (g_store ? ": settings are kept in memory until the game exits"
