@@ -9,7 +9,9 @@
 // prefs.db.damaged-<UTC date and time> and a fresh one is created. A store that is healthy but
 // cannot be used now (full disk, read-only file or folder, no permission, locked by another
 // program, written by a newer release) is left exactly as it is: its settings are read where
-// they can be, the run goes on in memory, and changes are not saved. A damaged -wal is copied
+// they can be, the run goes on in memory, and changes are not saved. A write that fails
+// during the run (the disk fills up) moves the rest of the run into memory the same way, so
+// the game still reads back what it wrote. A damaged -wal is copied
 // aside, and an empty file where a store was is reported. Each case is one line on standard
 // error and in the log. Several games may share one store. The game never stops on it.
 #pragma once

@@ -378,6 +378,55 @@ TEST_P(StoreFaultTest, KeepsTheStoreLoadsWhatItCanAndSaysChangesAreNotSaved) {
 INSTANTIATE_TEST_SUITE_P(Prefs, StoreFaultTest, ::testing::ValuesIn(kFaults),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(PrefsFaultTest, AWriteThatFailsMidRunGoesOnInMemoryAndSaysSo) {
+    fillStore(path_);
+    const std::string path = path_;
+    const std::vector<std::string> lines = inChild([&](std::ostream& report) {
+        Log::clearRecent();
+        if (!Prefs::open(path)) report << "FAIL the healthy store did not open\n";
+        Prefs::setString("early", "saved");
+        // The disk fills up now: no file may grow any more.
+        signal(SIGXFSZ, SIG_IGN);
+        std::uintmax_t largest = 0;
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            std::error_code ec;
+            largest = std::max(largest, fs::file_size(path + suffix, ec) + 0);
+        }
+        const rlimit limit{static_cast<rlim_t>(largest), RLIM_INFINITY};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        for (int i = 0; i < 20; ++i) Prefs::setString("late" + std::to_string(i), std::string(3000, 'x'));
+        Prefs::setString("money", "60000");
+        Prefs::deleteKey("selectedCar");
+        report << "path " << Prefs::path() << "\n";
+        report << "money " << Prefs::getString("money") << "\n";
+        report << "late19 " << Prefs::getString("late19").size() << "\n";
+        report << "selectedCar " << Prefs::hasKey("selectedCar") << "\n";
+        for (const std::string& line : Log::recent()) report << "log " << line << "\n";
+        Prefs::close();
+    });
+    std::vector<std::string> logLines;
+    for (const std::string& line : lines) {
+        EXPECT_EQ(line.rfind("FAIL", 0), std::string::npos) << line;
+        if (line.rfind("log ", 0) == 0) logLines.push_back(line.substr(4));
+    }
+    // In the run: what the game wrote, it reads back.
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "path "), lines.end()) << ::testing::PrintToString(lines);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "money 60000"), lines.end()) << ::testing::PrintToString(lines);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "late19 3000"), lines.end()) << ::testing::PrintToString(lines);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "selectedCar 0"), lines.end()) << ::testing::PrintToString(lines);
+    ASSERT_EQ(logLines.size(), 1u) << ::testing::PrintToString(logLines);
+    EXPECT_NE(logLines[0].find(path_ + ": cannot write ("), std::string::npos) << logLines[0];
+    EXPECT_NE(logLines[0].find("changes from now on will not be saved"), std::string::npos) << logLines[0];
+
+    // The file has everything saved before the disk filled, and nothing moved aside.
+    Log::clearRecent();
+    ASSERT_TRUE(Prefs::open(path_));
+    for (const auto& [key, value] : kSaved) EXPECT_EQ(Prefs::getString(key), value) << key;
+    EXPECT_EQ(Prefs::getString("early"), "saved");
+    EXPECT_TRUE(Log::recent().empty()) << ::testing::PrintToString(Log::recent());
+    EXPECT_TRUE(namesStartingWith(dir_, "prefs.db.").empty());
+}
+
 // ---- damage SQLite would not mention ----
 
 TEST_F(PrefsFaultTest, AnEmptyFileWhereAStoreWasIsReportedNotTakenAsAFirstStart) {

@@ -18,6 +18,7 @@
 #include <sqlite3.h>
 
 #include <fcntl.h>
+#include <sys/statvfs.h>
 #include <signal.h>
 #include <stdio.h>
 #include <unistd.h>
@@ -138,6 +139,14 @@ std::string reason(sqlite3* db, int rc) {
         plain = "the file system is read-only";
     } else if (err == EACCES || err == EPERM || primary == SQLITE_PERM) {
         plain = "permission denied";
+    }
+    if (plain.empty() && (primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN) && db) {
+        // The system's error is not always kept; a disk with no room left is worth naming.
+        const char* file = sqlite3_db_filename(db, "main");
+        struct statvfs disk {};
+        if (file && *file && ::statvfs(fs::path(file).parent_path().c_str(), &disk) == 0 && disk.f_bavail == 0) {
+            plain = "the disk is full";
+        }
     }
     if (plain.empty() && err != 0) text += " (" + std::string(std::strerror(err)) + ")";
     return plain.empty() ? text : plain + ": " + text;
@@ -636,17 +645,6 @@ struct Store {
                            sqlite3_errmsg(db) + "; this change is not saved"));
     }
 
-    // Steps a write statement whose parameters are bound, then resets it.
-    void write(sqlite3_stmt* stmt, const char* what) {
-        const int rc = sqlite3_step(stmt);
-        sqlite3_reset(stmt);
-        if (rc == SQLITE_DONE) {
-            failing = false;
-        } else {
-            reportFailure(what);
-        }
-    }
-
     void bindKey(sqlite3_stmt* stmt, const std::string& key) {
         // SQLITE_STATIC: every statement is reset before the call that bound it returns.
         sqlite3_bind_text(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
@@ -965,15 +963,59 @@ bool lookUp(const std::string& key, Kind kind, Read read) {
     return found;
 }
 
+// A write to the file failed (the disk filled up, the file was made read-only, another
+// program took a lock...): the rest of the run goes on with a copy of the settings in memory,
+// so the game reads back what it writes, and one line says that changes are no longer saved.
+// False, leaving the file store in place, when not even a copy can be made.
+bool continueInMemory(const std::string& why, const char* what) {
+    Store& file = *g_store;
+    auto memory = std::make_unique<Store>();
+    if (sqlite3_open_v2(":memory:", &memory->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+        SQLITE_OK) {
+        return false;
+    }
+    sqlite3_backup* backup = sqlite3_backup_init(memory->db, "main", file.db, "main");
+    if (!backup) return false;
+    const int rc = sqlite3_backup_step(backup, -1);
+    sqlite3_backup_finish(backup);
+    if (rc != SQLITE_DONE || memory->setUpMemory().outcome != Outcome::Ok) return false;
+    Log::error(oneLine("prefs: " + file.path + ": cannot " + what + " (" + why +
+                       "); the game goes on with its settings in memory, and changes from now on "
+                       "will not be saved; the file keeps what was saved before"));
+    g_store = std::move(memory);  // closes the file's connection
+    return true;
+}
+
+// Runs the write statement `bind(store)` returns, bound; a failure on the file moves the run
+// into memory and writes there.
+template <typename Bind>
+void writeWith(const char* what, Bind bind) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        Store* store = g_store.get();
+        if (!store) return;
+        sqlite3_stmt* stmt = bind(*store);
+        const int rc = sqlite3_step(stmt);
+        const std::string why = rc == SQLITE_DONE ? std::string() : reason(store->db, rc);
+        sqlite3_reset(stmt);
+        if (rc == SQLITE_DONE) {
+            store->failing = false;
+            return;
+        }
+        if (attempt == 0 && !store->path.empty() && continueInMemory(why, what)) continue;
+        store->reportFailure(what);
+        return;
+    }
+}
+
 template <typename Bind>
 void writeValue(const std::string& key, Kind kind, Bind bindValue) {
-    Store* store = g_store.get();
-    if (!store) return;
-    sqlite3_stmt* stmt = store->put;
-    store->bindKey(stmt, key);
-    sqlite3_bind_int(stmt, 2, static_cast<int>(kind));
-    bindValue(stmt);
-    store->write(stmt, "write");
+    writeWith("write", [&](Store& store) {
+        sqlite3_stmt* stmt = store.put;
+        store.bindKey(stmt, key);
+        sqlite3_bind_int(stmt, 2, static_cast<int>(kind));
+        bindValue(stmt);
+        return stmt;
+    });
 }
 
 }  // namespace
@@ -1051,16 +1093,14 @@ bool Prefs::hasKey(const std::string& key) {
 }
 
 void Prefs::deleteKey(const std::string& key) {
-    Store* store = g_store.get();
-    if (!store) return;
-    store->bindKey(store->remove, key);
-    store->write(store->remove, "delete a key");
+    writeWith("delete a key", [&](Store& store) {
+        store.bindKey(store.remove, key);
+        return store.remove;
+    });
 }
 
 void Prefs::deleteAll() {
-    Store* store = g_store.get();
-    if (!store) return;
-    store->write(store->removeAll, "delete all keys");
+    writeWith("delete all keys", [](Store& store) { return store.removeAll; });
 }
 
 }  // namespace engine
