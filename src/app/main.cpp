@@ -1,5 +1,10 @@
 // vantori: the game. Opens a window when a display exists, runs headless otherwise.
+#include <cctype>
+#include <cerrno>
 #include <chrono>
+#include <climits>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -17,7 +22,7 @@ const char* kUsage =
     "usage: vantori [options]\n"
     "\n"
     "  --headless            run without a window, at a fixed frame time\n"
-    "  --frames N            stop after N frames\n"
+    "  --frames N            stop after N frames (0 to 2147483647)\n"
     "  --seconds S           stop after S seconds of game time (headless) or real time\n"
     "  --script FILE         play a scripted journey (see tests/journeys); exit 1 when an\n"
     "                        expectation fails, 2 when the script is malformed\n"
@@ -27,7 +32,7 @@ const char* kUsage =
     "  --window WxH          window size in pixels (default 1280x720)\n"
     "  --fullscreen          fill the screen\n"
     "  --screenshot FILE     render, save the last frame as a PNG and exit (use with --frames)\n"
-    "  --seed N              seed the game's random numbers (repeatable runs)\n"
+    "  --seed N              seed the game's random numbers, 0 to 4294967295 (repeatable runs)\n"
     "  --ads MODE            how often ads are ready: off, always, fill=0.7 (7 in 10),\n"
     "                        optionally with ,fail=0.2 (2 shown in 10 fail to play)\n"
     "                        (default: the 'ads' setting of settings.conf, else always)\n"
@@ -42,18 +47,63 @@ struct Options {
     int width = 1280, height = 720;
     bool fullscreen = false;
     bool verbose = false;
-    long seed = -1;
+    long long seed = -1;
 };
+
+constexpr float kFrame = 1.0f / 60.0f;
+// A frame count is an int everywhere in the engine: about a year of frames at 60 a second.
+constexpr long long kMaxFrames = INT_MAX;
+constexpr double kMaxSeconds = static_cast<double>(kMaxFrames) * static_cast<double>(kFrame);
 
 int usageError(const std::string& what) {
     std::cerr << "vantori: " << what << "\n(try vantori --help)\n";
     return 2;
 }
 
-bool parseLong(const char* s, long& out) {
+/// A whole number in [min, max], written as digits only (no sign for a non-negative range,
+/// no blanks, no fraction, no junk after it); false for anything else, including values that
+/// would wrap or saturate.
+bool parseWhole(const char* s, long long min, long long max, long long& out) {
+    if (!s || !*s) return false;
+    const bool negative = *s == '-';
+    const char* digits = negative ? s + 1 : s;
+    if (!*digits) return false;
+    for (const char* c = digits; *c; ++c) {
+        if (!std::isdigit(static_cast<unsigned char>(*c))) return false;
+    }
+    errno = 0;
     char* end = nullptr;
-    out = std::strtol(s, &end, 10);
-    return end && *end == '\0' && end != s;
+    const long long v = std::strtoll(s, &end, 10);
+    if (errno == ERANGE || !end || *end) return false;
+    if (v < min || v > max) return false;
+    out = v;
+    return true;
+}
+
+/// A finite number in [min, max] with nothing after it.
+bool parseReal(const char* s, double min, double max, double& out) {
+    if (!s || !*s || std::isspace(static_cast<unsigned char>(*s))) return false;
+    errno = 0;
+    char* end = nullptr;
+    const double v = std::strtod(s, &end);
+    if (!end || *end || end == s || errno == ERANGE || !std::isfinite(v) || v < min || v > max) return false;
+    out = v;
+    return true;
+}
+
+/// "WxH" with whole numbers in range and nothing else.
+bool parseWindow(const char* s, int& width, int& height) {
+    if (!s) return false;
+    const std::string text = s;
+    const std::size_t x = text.find_first_of("xX");
+    if (x == std::string::npos) return false;
+    long long w = 0, h = 0;
+    if (!parseWhole(text.substr(0, x).c_str(), 160, 16384, w) || !parseWhole(text.substr(x + 1).c_str(), 120, 16384, h)) {
+        return false;
+    }
+    width = static_cast<int>(w);
+    height = static_cast<int>(h);
+    return true;
 }
 
 int parseArgs(int argc, char** argv, Options& o) {
@@ -75,15 +125,25 @@ int parseArgs(int argc, char** argv, Options& o) {
             o.verbose = true;
         } else if (a == "--frames") {
             const char* v = value("N");
-            if (!v || !parseLong(v, o.frames) || o.frames < 0) return usageError("--frames needs a whole number of frames");
+            long long n = 0;
+            if (!parseWhole(v, 0, kMaxFrames, n)) {
+                return usageError("--frames needs a whole number of frames from 0 to " + std::to_string(kMaxFrames) +
+                                  (v ? ", not '" + std::string(v) + "'" : std::string()));
+            }
+            o.frames = static_cast<long>(n);
         } else if (a == "--seconds") {
             const char* v = value("S");
-            char* end = nullptr;
-            if (v) o.seconds = std::strtod(v, &end);
-            if (!v || !end || *end || o.seconds < 0) return usageError("--seconds needs a number of seconds");
+            if (!parseReal(v, 0, kMaxSeconds, o.seconds)) {
+                return usageError("--seconds needs a number of seconds from 0 to " +
+                                  std::to_string(static_cast<long long>(kMaxSeconds)) +
+                                  (v ? ", not '" + std::string(v) + "'" : std::string()));
+            }
         } else if (a == "--seed") {
             const char* v = value("N");
-            if (!v || !parseLong(v, o.seed) || o.seed < 0) return usageError("--seed needs a whole number");
+            if (!parseWhole(v, 0, UINT32_MAX, o.seed)) {
+                return usageError("--seed needs a whole number from 0 to " + std::to_string(UINT32_MAX) +
+                                  (v ? ", not '" + std::string(v) + "'" : std::string()));
+            }
         } else if (a == "--ads") {
             const char* v = value("MODE");
             engine::AdFill fill;
@@ -96,12 +156,10 @@ int parseArgs(int argc, char** argv, Options& o) {
             (a == "--script" ? o.script : a == "--scene" ? o.scene : a == "--data-dir" ? o.dataDir : o.screenshot) = v;
         } else if (a == "--window") {
             const char* v = value("WxH");
-            int w = 0, h = 0;
-            char x = 0;
-            if (!v || std::sscanf(v, "%d%c%d", &w, &x, &h) != 3 || (x != 'x' && x != 'X') || w < 160 || h < 120)
-                return usageError("--window needs a size like 1280x720");
-            o.width = w;
-            o.height = h;
+            if (!parseWindow(v, o.width, o.height)) {
+                return usageError("--window needs a size like 1280x720 (160x120 to 16384x16384)" +
+                                  (v ? std::string(", not '") + v + "'" : std::string()));
+            }
         } else {
             return usageError("unknown option '" + a + "'");
         }
@@ -150,7 +208,6 @@ int main(int argc, char** argv) {
     }
 
     int rc = 0;
-    constexpr float kFrame = 1.0f / 60.0f;
     if (!o.script.empty()) {
         app::ScriptRunner runner(std::cout, std::cerr, kFrame);
         app::addGameQueries(runner);
@@ -161,6 +218,7 @@ int main(int argc, char** argv) {
         rc = runner.runFile(o.script);
     } else if (!windowed) {
         SceneManager::loadSceneAsync(first);
+        // Both are bounded when parsed, so the count fits.
         long frames = o.frames >= 0 ? o.frames : static_cast<long>((o.seconds >= 0 ? o.seconds : 10.0) / kFrame);
         for (long i = 0; i < frames && !Engine::quitRequested(); ++i) Engine::frame(kFrame);
         app::printHeadlessSummary(std::cout);

@@ -1,7 +1,12 @@
 #include "app/script_runner.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cfloat>
+#include <climits>
 #include <cmath>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <sstream>
@@ -77,13 +82,23 @@ bool ScriptRunner::tokenize(const std::string& line, std::vector<std::string>& w
 }
 
 int ScriptRunner::runFile(const std::string& path) {
-    std::ifstream f(path);
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        err_ << path << ": cannot read the script: it is a directory\n";
+        return 2;
+    }
+    errno = 0;
+    std::ifstream f(path, std::ios::binary);
     if (!f) {
-        err_ << path << ": cannot read the script\n";
+        err_ << path << ": cannot read the script" << (errno ? std::string(": ") + std::strerror(errno) : "") << "\n";
         return 2;
     }
     std::stringstream ss;
     ss << f.rdbuf();
+    if (f.bad()) {
+        err_ << path << ": cannot read the script: a read failed\n";
+        return 2;
+    }
     return runText(ss.str(), path);
 }
 
@@ -131,12 +146,36 @@ double ScriptRunner::number(const std::string& word, const char* what) {
     return v;
 }
 
+int ScriptRunner::wholeNumber(const std::string& word, const char* what, long long min, long long max) {
+    const double v = number(word, "a number");
+    if (v != std::floor(v)) malformed(std::string("expected ") + what + ", found '" + word + "'");
+    if (v < static_cast<double>(min) || v > static_cast<double>(max)) {
+        malformed(std::string("expected ") + what + " from " + std::to_string(min) + " to " + std::to_string(max) +
+                  ", found '" + word + "'");
+    }
+    return static_cast<int>(v);
+}
+
+double ScriptRunner::duration(const std::string& word, const char* what) {
+    const double v = number(word, what);
+    // Every wait is counted in frames, an int.
+    const double most = static_cast<double>(INT_MAX - 1) * static_cast<double>(frameSeconds_);
+    if (v < 0 || v > most) {
+        malformed(std::string("expected ") + what + " from 0 to " + fmtNumber(std::floor(most)) + ", found '" + word +
+                  "'");
+    }
+    return v;
+}
+
 void ScriptRunner::frames(int n) { Engine::runFrames(n, frameSeconds_); }
 
-void ScriptRunner::seconds(double s) {
-    int n = static_cast<int>(std::ceil(s / frameSeconds_ - 1e-9));
-    frames(std::max(n, 0));
+int ScriptRunner::framesFor(double s) const {
+    // duration() bounds `s`, so the count fits in an int.
+    const double n = std::ceil(s / static_cast<double>(frameSeconds_) - 1e-9);
+    return n > 0 ? static_cast<int>(n) : 0;
 }
+
+void ScriptRunner::seconds(double s) { frames(framesFor(s)); }
 
 std::string ScriptRunner::query(const std::vector<std::string>& w, size_t& at) {
     auto need = [&](const char* what) -> const std::string& {
@@ -275,7 +314,7 @@ void ScriptRunner::run(const std::vector<std::string>& w) {
         const std::string& k = arg(1, "a key name");
         Key key = keyFromName(k);
         if (key == Key::None) malformed("unknown key '" + k + "'");
-        double secs = w.size() > 2 ? number(w[2], "a number of seconds") : 0.0;
+        double secs = w.size() > 2 ? duration(w[2], "a number of seconds") : 0.0;
         noMore(3);
         Input::setKey(key, true);
         if (secs > 0) seconds(secs);
@@ -292,7 +331,7 @@ void ScriptRunner::run(const std::vector<std::string>& w) {
             double timeout = 30;
             size_t end = w.size();
             if (w.size() >= 4 && w[w.size() - 2] == "timeout") {
-                timeout = number(w.back(), "a timeout in seconds");
+                timeout = duration(w.back(), "a timeout in seconds");
                 end = w.size() - 2;
             }
             std::vector<std::string> cond(w.begin(), w.begin() + static_cast<long>(end));
@@ -303,7 +342,7 @@ void ScriptRunner::run(const std::vector<std::string>& w) {
                 if (i + 2 != cond.size()) malformed("wait until QUERY [OP VALUE] [timeout S]");
                 return compare(v, cond[i], cond[i + 1]);
             };
-            int maxFrames = static_cast<int>(std::ceil(timeout / frameSeconds_));
+            const int maxFrames = framesFor(timeout);
             for (int f = 0; f <= maxFrames; ++f) {
                 if (holds()) return;
                 frames(1);
@@ -314,10 +353,8 @@ void ScriptRunner::run(const std::vector<std::string>& w) {
         }
         const std::string& unit = arg(2, "'frames' or 's'");
         noMore(3);
-        double n = number(a, "a number");
-        if (n < 0) malformed("cannot wait a negative time");
-        if (unit == "frames" || unit == "frame") frames(static_cast<int>(n));
-        else if (unit == "s") seconds(n);
+        if (unit == "frames" || unit == "frame") frames(wholeNumber(a, "a whole number of frames", 0, INT_MAX - 1));
+        else if (unit == "s") seconds(duration(a, "a number of seconds"));
         else malformed("wait takes 'frames' or 's', not '" + unit + "'");
         return;
     }
@@ -328,12 +365,18 @@ void ScriptRunner::run(const std::vector<std::string>& w) {
         const std::string& value = arg(4, "a value");
         noMore(5);
         if (type == "int") {
-            double v = number(value, "a whole number");
-            if (v != std::floor(v)) malformed("expected a whole number, found '" + value + "'");
-            Prefs::setInt(key, static_cast<int>(v));
-        } else if (type == "float") Prefs::setFloat(key, static_cast<float>(number(value, "a number")));
-        else if (type == "string") Prefs::setString(key, value);
-        else malformed("pref type must be int, float or string, not '" + type + "'");
+            Prefs::setInt(key, wholeNumber(value, "a whole number", INT_MIN, INT_MAX));
+        } else if (type == "float") {
+            const double v = number(value, "a number");
+            if (std::fabs(v) > static_cast<double>(FLT_MAX)) {
+                malformed("expected a number a float can hold (up to about 3.4e38), found '" + value + "'");
+            }
+            Prefs::setFloat(key, static_cast<float>(v));
+        } else if (type == "string") {
+            Prefs::setString(key, value);
+        } else {
+            malformed("pref type must be int, float or string, not '" + type + "'");
+        }
         return;
     }
     if (cmd == "print") {

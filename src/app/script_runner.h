@@ -12,8 +12,11 @@
 //        | text NAME | tag TAG count | analytics EVENT count
 //
 // '#' starts a comment; a NAME, KEY or VALUE with blanks is written in double quotes.
+// Numbers are checked, never wrapped or cut to fit: frame counts are whole and fit an int,
+// times are finite, not negative and no longer than an int of frames, pref values fit their type.
 // Exit codes: 0 all passed, 1 a failed expectation / timed-out wait / missing control,
-// 2 a malformed script (unknown command, bad number, missing argument, unreadable file).
+// 2 a malformed script (unknown command, bad number, missing argument, unreadable file or a
+// directory).
 #pragma once
 
 #include <functional>
@@ -54,6 +57,11 @@ private:
     [[noreturn]] void malformed(const std::string& what);
     [[noreturn]] void failed(const std::string& what);
     double number(const std::string& word, const char* what);
+    /// A whole number in [min, max]; anything else is a malformed line.
+    int wholeNumber(const std::string& word, const char* what, long long min, long long max);
+    /// Seconds from 0 up to what an int count of frames can wait.
+    double duration(const std::string& word, const char* what);
+    int framesFor(double seconds) const;
 
     std::ostream& out_;
     std::ostream& err_;

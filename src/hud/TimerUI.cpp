@@ -21,6 +21,9 @@ float TimerUI::finishTimer() {
 
 void TimerUI::format(float seconds, std::string& mm, std::string& ss, std::string& ms) {
     if (!(seconds > 0)) seconds = 0;
+    // A stored record can be any float, infinity included; beyond a long it cannot be shown
+    // as minutes anyway, and converting it would be undefined.
+    if (!(seconds < 0x1p40f)) seconds = 0x1p40f;
     long whole = static_cast<long>(std::floor(seconds));
     // A thousandth of a hundredth of slack, so 125.37 (stored as 125.36999...) shows 37.
     long hundredths = static_cast<long>(std::floor((seconds - static_cast<float>(whole)) * 100.0f + 1e-3f));

@@ -3,6 +3,10 @@
 #include "platform/log.h"
 #include "platform/prefs.h"
 
+#include <climits>
+#include <string>
+#include <type_traits>
+
 using engine::Log;
 using engine::Prefs;
 
@@ -51,15 +55,41 @@ const char* sliderSuffix(Enums::Sliders s) {
     return nullptr;
 }
 
-/// Reads a [min, max] pair; anything but two numbers keeps the default and is reported.
-template <class T>
-void readPair(const engine::AssetReader& r, const char* key, std::array<T, 2>& out) {
-    if (!r.has(key)) return;
-    std::vector<T> v;
-    r.read(key, v);
-    if (v.size() == 2) out = {v[0], v[1]};
-    else r.fail(key, "needs exactly two numbers [min, max]");
+std::string numberText(float v) {
+    std::string t = std::to_string(v);
+    t.erase(t.find_last_not_of('0') + 1);
+    if (!t.empty() && t.back() == '.') t.pop_back();
+    return t;
 }
+std::string numberText(int v) { return std::to_string(v); }
+
+template <class T>
+std::string pairText(const std::array<T, 2>& pair) {
+    return "[" + numberText(pair[0]) + ", " + numberText(pair[1]) + "]";
+}
+
+/// Reads a [min, max] pair of numbers within [lowest, highest]; anything else keeps the
+/// default and is reported once.
+template <class T>
+void readPair(const engine::AssetReader& r, const char* key, std::array<T, 2>& out, T lowest, T highest) {
+    if (!r.has(key)) return;
+    std::vector<T> v{out[0], out[1]};
+    const int errorsBefore = r.errorCount();
+    if constexpr (std::is_same_v<T, float>) r.read(key, v, lowest, highest);
+    else r.read(key, v);
+    if (r.errorCount() != errorsBefore) return;  // said already, default kept
+    if (v.size() != 2) {
+        r.fail(key, "needs exactly two numbers [min, max]; using " + pairText(out));
+    } else if (v[0] < lowest || v[1] > highest) {
+        r.fail(key, pairText(std::array<T, 2>{v[0], v[1]}) + " is out of range (" + numberText(lowest) + " to " +
+                        numberText(highest) + "); using " + pairText(out));
+    } else if (v[0] > v[1]) {
+        r.fail(key, "min is greater than max; using " + pairText(out));
+    } else {
+        out = {v[0], v[1]};
+    }
+}
+
 
 bool validIndex(const std::vector<float>& table, int i) {
     return i >= 0 && static_cast<std::size_t>(i) < table.size();
@@ -292,34 +322,38 @@ std::string CarData::GetCarIconPath() const { return "Vehicles/Icons/" + carName
 
 // ---- asset ----
 
+// The sane range of each number: values beyond it make no car a player could drive (a body
+// a kilometre high, an engine whose force turns the car's position into NaN).
 void CarData::read(const engine::AssetReader& r) {
+    r.require("carName", "\"\"");
     r.read("carName", carName);
-    r.read("price", price);
+    r.require("price", std::to_string(price));
+    r.read("price", price, 0, INT_MAX);
     r.read("isBought", isBought);
-    r.read("defence", defence);
-    readPair(r, "antiRollMinMax", antiRollMinMax);
-    readPair(r, "tcDefaultMinMax", tcDefaultMinMax);
-    readPair(r, "brakeAssistMinMax", brakeAssistMinMax);
-    readPair(r, "steeringAssistMinMax", steeringAssistMinMax);
-    r.read("engineBalance", engineBalance);
-    r.read("wheelSizeInPercents", wheelSizeInPercents);
-    r.read("wheelColliderSize", wheelColliderSize);
-    readPair(r, "wheelSizeMinMax", wheelSizeMinMax);
-    readPair(r, "bodyHeightMinMax", bodyHeightMinMax);
-    readPair(r, "camberMinMaxValues", camberMinMaxValues);
-    readPair(r, "enginePowerMinMax", enginePowerMinMax);
-    readPair(r, "brakesPowerMinMax", brakesPowerMinMax);
-    readPair(r, "transmissionPowerMinMax", transmissionPowerMinMax);
-    readPair(r, "turboPowerMinMax", turboPowerMinMax);
+    r.read("defence", defence, 0, 100);
+    readPair(r, "antiRollMinMax", antiRollMinMax, 0.0f, 10.0f);
+    readPair(r, "tcDefaultMinMax", tcDefaultMinMax, 0.0f, 10.0f);
+    readPair(r, "brakeAssistMinMax", brakeAssistMinMax, 0.0f, 10.0f);
+    readPair(r, "steeringAssistMinMax", steeringAssistMinMax, 0.0f, 10.0f);
+    r.read("engineBalance", engineBalance, -10, 10);
+    r.read("wheelSizeInPercents", wheelSizeInPercents, 1, 1000);
+    r.read("wheelColliderSize", wheelColliderSize, 0.01f, 5);
+    readPair(r, "wheelSizeMinMax", wheelSizeMinMax, 0.01f, 10.0f);
+    readPair(r, "bodyHeightMinMax", bodyHeightMinMax, -2.0f, 2.0f);
+    readPair(r, "camberMinMaxValues", camberMinMaxValues, -45, 45);
+    readPair(r, "enginePowerMinMax", enginePowerMinMax, 0.0f, 100000.0f);
+    readPair(r, "brakesPowerMinMax", brakesPowerMinMax, 0.0f, 1000000.0f);
+    readPair(r, "transmissionPowerMinMax", transmissionPowerMinMax, 0.0f, 100.0f);
+    readPair(r, "turboPowerMinMax", turboPowerMinMax, 0.0f, 100.0f);
     r.read("bodyColorHolder", bodyColorHolder);
     r.read("glassColorHolder", glassColorHolder);
     r.read("caliperColorHolder", caliperColorHolder);
     r.read("diskColorHolder", diskColorHolder);
-    r.read("defaultDiskIndex", defaultDiskIndex);
-    r.read("defaultTyreIndex", defaultTyreIndex);
-    r.read("defaultSizeSliderValue", defaultSizeSliderValue);
-    r.read("defaultWheelThickness", defaultWheelThickness);
-    r.read("defaultBodyHeight", defaultBodyHeight);
+    r.read("defaultDiskIndex", defaultDiskIndex, 0, 1000);
+    r.read("defaultTyreIndex", defaultTyreIndex, 0, 1000);
+    r.read("defaultSizeSliderValue", defaultSizeSliderValue, 0, 10);
+    r.read("defaultWheelThickness", defaultWheelThickness, 0.01f, 10);
+    r.read("defaultBodyHeight", defaultBodyHeight, -2, 2);
     for (ColorPickerHolder* h : {&bodyColorHolder, &glassColorHolder, &caliperColorHolder, &diskColorHolder})
         if (h->carName.empty()) h->carName = carName;
 }

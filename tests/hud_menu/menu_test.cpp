@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "drive/drive_fixture.h"
@@ -337,7 +338,11 @@ TEST_F(MenuTest, TimerUIShowsMinutesSecondsAndHundredths) {
         const char *mm, *ss, *ms;
     };
     for (Case k : {Case{125.37f, "02:", "05:", "37"}, Case{0.0f, "00:", "00:", "00"}, Case{59.999f, "00:", "59:", "99"},
-                   Case{3600.5f, "60:", "00:", "50"}, Case{-3.0f, "00:", "00:", "00"}}) {
+                   Case{3600.5f, "60:", "00:", "50"}, Case{-3.0f, "00:", "00:", "00"},
+                   // A stored record that is no time at all shows as none or as the longest.
+                   Case{std::numeric_limits<float>::quiet_NaN(), "00:", "00:", "00"},
+                   Case{std::numeric_limits<float>::infinity(), "18325193796:", "16:", "00"},
+                   Case{3e38f, "18325193796:", "16:", "00"}}) {
         SCOPED_TRACE(k.seconds);
         std::string mm, ss, ms;
         TimerUI::format(k.seconds, mm, ss, ms);

@@ -1,10 +1,12 @@
 // Templates and shared data assets.
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/asset_context.h"
 #include "engine/core/world.h"
 
 namespace engine {
@@ -48,6 +50,90 @@ bool Resources::readText(const std::string& relativePath, std::string& out) {
     return true;
 }
 
+namespace {
+
+using nlohmann::json;
+
+// Finds the first error in a JSON text without building anything: a syntax error, or a
+// number too large for a double (which the library throws as another kind of error).
+class JsonChecker : public nlohmann::json_sax<json> {
+public:
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override { return true; }
+    bool key(string_t&) override { return true; }
+    bool end_object() override { return true; }
+    bool start_array(std::size_t) override { return true; }
+    bool end_array() override { return true; }
+    bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& e) override {
+        failed = true;
+        offset = position;
+        what = e.what();
+        return false;
+    }
+
+    bool failed = false;
+    std::size_t offset = 0;
+    std::string what;
+};
+
+// "[json.exception.parse_error.101] parse error at line 3, column 17: syntax error ..." ->
+// "syntax error ..."
+std::string plainJsonError(std::string what) {
+    if (what.rfind("[json.exception.", 0) == 0) {
+        const std::size_t end = what.find("] ");
+        if (end != std::string::npos) what.erase(0, end + 2);
+    }
+    if (what.rfind("parse error", 0) == 0) {
+        const std::size_t colon = what.find(": ");
+        if (colon != std::string::npos) what.erase(0, colon + 2);
+    }
+    return what;
+}
+
+// The text of `text` up to `offset`: its line number, and the last field that starts before it.
+std::string whereInText(const std::string& text, std::size_t offset) {
+    offset = std::min(offset, text.size());
+    const int line = 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(offset), '\n'));
+    std::string field;
+    for (const JsonField& f : scanJsonFields(text.substr(0, offset))) field = f.path;
+    return "line " + std::to_string(line) + (field.empty() ? std::string() : ", field '" + field + "'");
+}
+
+// Reports each field of an object read through a reader that no reader asked for. An object
+// whose fields were none of them asked for is not this asset's to judge (an asset type that
+// reads nothing, or a value read whole such as {"x": 1, "y": 2}).
+void reportUnknownFields(const json& node, const std::string& path, AssetReader::Context& context) {
+    if (node.is_object()) {
+        if (!context.opened.count(path)) return;
+        bool anyAsked = false;
+        for (auto it = node.begin(); it != node.end(); ++it) {
+            anyAsked = anyAsked || context.asked.count(path.empty() ? it.key() : path + "." + it.key());
+        }
+        if (!anyAsked) return;
+        for (auto it = node.begin(); it != node.end(); ++it) {
+            const std::string field = path.empty() ? it.key() : path + "." + it.key();
+            if (!context.asked.count(field)) {
+                context.say(context.file + ": field '" + field + "'" + context.at(field) +
+                            ": unknown field, ignored (misspelt?)");
+            } else {
+                reportUnknownFields(*it, field, context);
+            }
+        }
+    } else if (node.is_array()) {
+        for (std::size_t i = 0; i < node.size(); ++i) {
+            reportUnknownFields(node[i], path + "[" + std::to_string(i) + "]", context);
+        }
+    }
+}
+
+}  // namespace
+
 std::shared_ptr<void> Resources::loadAssetErased(const std::string& path, std::type_index type,
                                                   std::shared_ptr<void> (*make)(const AssetReader&)) {
     auto& assets = res().assets;
@@ -58,23 +144,44 @@ std::shared_ptr<void> Resources::loadAssetErased(const std::string& path, std::t
         }
         return it->second.value;
     }
+    // A file that cannot be used is remembered as such, so its trouble is told once, not once
+    // per caller.
+    assets[path] = {type, nullptr};
     std::string file = path + ".json";
     std::string text;
     if (!readText(file, text)) return nullptr;
-    nlohmann::json doc;
+    const std::string name = "assets/" + file;
+
+    JsonChecker checker;
+    json::sax_parse(text, &checker);
+    if (checker.failed) {
+        Log::error(name + ": not valid JSON (" + whereInText(text, checker.offset) + ": " +
+                   plainJsonError(checker.what) + "); the asset is not used");
+        return nullptr;
+    }
+    json doc;
     try {
-        doc = nlohmann::json::parse(text);
-    } catch (const nlohmann::json::parse_error& e) {
-        Log::error("assets/" + file + ": not valid JSON (" + e.what() + ")");
+        doc = json::parse(text);
+    } catch (const json::exception& e) {
+        Log::error(name + ": not valid JSON (" + plainJsonError(e.what()) + "); the asset is not used");
         return nullptr;
     }
     if (!doc.is_object()) {
-        Log::error("assets/" + file + ": the top level must be an object");
+        Log::error(name + ": the top level must be an object; the asset is not used");
         return nullptr;
     }
-    int errors = 0;
-    AssetReader reader(&doc, "assets/" + file, "", &errors);
-    auto value = make(reader);
+    AssetReader::Context context;
+    context.file = name;
+    for (const JsonField& field : scanJsonFields(text)) context.lines.emplace(field.path, field.line);
+    std::shared_ptr<void> value;
+    try {
+        AssetReader reader(&doc, &context, "");
+        value = make(reader);
+    } catch (const json::exception& e) {
+        Log::error(name + ": " + plainJsonError(e.what()) + "; the asset is not used");
+        return nullptr;
+    }
+    reportUnknownFields(doc, "", context);
     assets[path] = {type, value};
     return value;
 }
