@@ -8,6 +8,7 @@
 #include "app/game_setup.h"
 #include "app/script_runner.h"
 #include "platform/engine.h"
+#include "platform/vehicle.h"
 #include "platform/window.h"
 
 namespace {
@@ -110,6 +111,7 @@ int main(int argc, char** argv) {
     Log::setVerbose(o.verbose);
     Log::setFile(Paths::join(Paths::dataDir(), "vantori.log"));
     Prefs::open(Paths::join(Paths::dataDir(), "prefs.db"));
+    VehiclePackage::install();
     if (o.seed >= 0) Random::seed(static_cast<std::uint32_t>(o.seed));
     else if (o.headless || !o.script.empty()) Random::seed(1);  // scripted runs repeat
 

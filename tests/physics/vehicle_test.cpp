@@ -275,7 +275,7 @@ TEST_F(VehicleTest, BoostersAddPower) {
     float x = -20;
     for (const Case& k : cases) {
         CarSettings s;
-        s.wheelType = WheelType::AWD;
+        s.setWheelType(static_cast<int>(WheelType::AWD));
         auto& c = car({x, 0, 5}, 0, s);
         x += 20;
         c.useNOS = k.nos;
@@ -488,6 +488,51 @@ TEST_F(VehicleTest, ACarBuiltOntoAnInactiveRootDrivesOnceActivated) {
     seconds(2);
     EXPECT_GT(c.forwardSpeed(), 20);
     EXPECT_EQ(c.groundedWheelCount(), 4);
+}
+
+// ---- parts destroyed under a running car ---------------------------------------------------------
+
+// The car controller and the AI driver name their rigid body and car through checked handles:
+// destroying the body (or the controller) under a driving car leaves the rest standing safely,
+// step after step. Under the sanitizer build components come from the plain heap, so a
+// dangling pointer here would be reported as a use after free.
+TEST_F(VehicleTest, DestroyingABodyOrControllerUnderADrivingCarIsSafe) {
+    enum class Part { Body, Controller };
+    struct Case {
+        const char* name;
+        bool aiDriver;
+        Part destroyed;
+    } cases[] = {
+        {"driven car loses its body", false, Part::Body},
+        {"AI car loses its body", true, Part::Body},
+        {"AI car loses its controller", true, Part::Controller},
+    };
+    float x = -300;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        CarSettings s;
+        s.aiDriver = k.aiDriver;
+        CarController& c = car({x, 0, 5}, 0, s);
+        x -= 20;
+        if (k.aiDriver) c.gameObject().getComponent<AIDriver>()->waypointsContainer = Ref<WaypointsContainer>(track.loop);
+        else c.gasInput = 1;
+        seconds(1);
+        ASSERT_GT(c.speed(), 5) << "it drives before the part goes";
+        Ref<CarController> controller(c);
+        if (k.destroyed == Part::Body) c.rigidbody()->destroy();
+        else c.destroy();
+        seconds(1);
+        if (k.destroyed == Part::Body) {
+            ASSERT_TRUE(controller);
+            EXPECT_EQ(c.rigidbody(), nullptr);
+            EXPECT_EQ(c.speed(), 0) << "no body, no speed";
+            EXPECT_EQ(c.forwardSpeed(), 0);
+            c.resetVehicle();
+            seconds(0.2f);
+        } else {
+            EXPECT_FALSE(controller);
+        }
+    }
 }
 
 // ---- determinism -------------------------------------------------------------------------------------

@@ -43,19 +43,12 @@ PhysicsWorld& PhysicsWorld::get() {
     if (!instance) {
         // Never destroyed: objects may still be torn down at process exit.
         instance = new PhysicsWorld();
-        Engine::addSystem(instance, 0);
+        Engine::addSystem(instance, SystemOrder::Physics);
     }
     return *instance;
 }
 
 PhysicsWorld* PhysicsWorld::peek() { return instance; }
-
-namespace {
-// Installed before main(): a system added from inside a frame phase (say, by the first body of
-// a car spawned in a contact handler) would change the engine's list of systems while the
-// engine walks it.
-[[maybe_unused]] const bool installedAtStart = (PhysicsWorld::get(), true);
-}  // namespace
 
 PhysicsWorld::PhysicsWorld() {
     for (int& m : matrix_) m = ~0;
