@@ -14,6 +14,7 @@
 #include "app/script_runner.h"
 #include "platform/ads.h"
 #include "platform/engine.h"
+#include "platform/vehicle.h"
 #include "platform/window.h"
 
 namespace {
@@ -178,6 +179,7 @@ int main(int argc, char** argv) {
     Log::setVerbose(o.verbose);
     Log::setFile(Paths::join(Paths::dataDir(), "vantori.log"));
     Prefs::open(Paths::join(Paths::dataDir(), "prefs.db"));
+    VehiclePackage::install();
     if (o.seed >= 0) Random::seed(static_cast<std::uint32_t>(o.seed));
     else if (o.headless || !o.script.empty()) Random::seed(1);  // scripted runs repeat
 

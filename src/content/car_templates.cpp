@@ -8,7 +8,8 @@
 // VehicleCustomizer, ArenaPlayerScript, WheelContactScript, BodyCollisonScript on the body)
 // and a blob shadow. Its paint comes from the car's data (VehicleCustomizer).
 //
-// Sections: styles | lights | body shells | wheels | assembly | registration
+// Sections: styles | lights | body shells | wheels | assembly (settings, paint, body look, lamps,
+//           wheel looks, drive scripts) | registration
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -40,29 +41,43 @@ namespace {
 
 enum class Shape { SUV, Pickup, Coupe, Hatch, Sedan, Super };
 
-/// What a car looks like and weighs. Metres, kilograms, km/h.
+/// What a car looks like: its shape and tyres, and the part of its car settings the style
+/// fixes (body box, wheel base, track, mass, top speed); the rest comes from the car's data.
 struct CarStyle {
     Shape shape = Shape::Sedan;
-    Vec3 body{1.82f, 0.72f, 4.6f};  ///< the body collider box
-    float bodyBottom = 0.28f;
-    float wheelBase = 2.75f;
-    float track = 1.56f;
-    float tyreWidth = 0.26f;
-    float mass = 1450;
-    float maxspeed = 210;
+    float tyreWidth = 0.26f;  ///< metres
+    CarSettings car;
 };
+
+/// Body box {width, height, length} and its underside, wheel base and track in metres, tyre
+/// width in metres, mass in kg, top speed in km/h.
+CarStyle makeStyle(Shape shape, Vec3 body, float bodyBottom, float wheelBase, float track, float tyreWidth, float mass,
+                   float maxspeed) {
+    CarStyle st;
+    st.shape = shape;
+    st.tyreWidth = tyreWidth;
+    st.car.bodySize = body;
+    st.car.bodyBottom = bodyBottom;
+    st.car.wheelBase = wheelBase;
+    st.car.track = track;
+    st.car.mass = mass;
+    st.car.maxspeed = maxspeed;
+    return st;
+}
 
 CarStyle styleOf(const std::string& carName) {
     static const std::map<std::string, CarStyle> styles = {
-        {"Jeep Wrangler", {Shape::SUV, {1.86f, 1.02f, 4.25f}, 0.44f, 2.50f, 1.62f, 0.32f, 1750, 175}},
-        {"Bison Pickup", {Shape::Pickup, {2.00f, 0.98f, 5.30f}, 0.48f, 3.30f, 1.72f, 0.32f, 2100, 180}},
-        {"Kestrel GT", {Shape::Coupe, {1.90f, 0.66f, 4.50f}, 0.22f, 2.70f, 1.62f, 0.28f, 1420, 250}},
-        {"Pica Hatch", {Shape::Hatch, {1.72f, 0.86f, 3.85f}, 0.26f, 2.45f, 1.50f, 0.22f, 1100, 180}},
-        {"Sable Sedan", {Shape::Sedan, {1.84f, 0.72f, 4.75f}, 0.26f, 2.85f, 1.58f, 0.25f, 1500, 215}},
-        {"Vortex R", {Shape::Super, {2.00f, 0.60f, 4.55f}, 0.18f, 2.72f, 1.70f, 0.30f, 1350, 290}},
+        {"Jeep Wrangler", makeStyle(Shape::SUV, {1.86f, 1.02f, 4.25f}, 0.44f, 2.50f, 1.62f, 0.32f, 1750, 175)},
+        {"Bison Pickup", makeStyle(Shape::Pickup, {2.00f, 0.98f, 5.30f}, 0.48f, 3.30f, 1.72f, 0.32f, 2100, 180)},
+        {"Kestrel GT", makeStyle(Shape::Coupe, {1.90f, 0.66f, 4.50f}, 0.22f, 2.70f, 1.62f, 0.28f, 1420, 250)},
+        {"Pica Hatch", makeStyle(Shape::Hatch, {1.72f, 0.86f, 3.85f}, 0.26f, 2.45f, 1.50f, 0.22f, 1100, 180)},
+        {"Sable Sedan", makeStyle(Shape::Sedan, {1.84f, 0.72f, 4.75f}, 0.26f, 2.85f, 1.58f, 0.25f, 1500, 215)},
+        {"Vortex R", makeStyle(Shape::Super, {2.00f, 0.60f, 4.55f}, 0.18f, 2.72f, 1.70f, 0.30f, 1350, 290)},
     };
     auto it = styles.find(carName);
-    return it != styles.end() ? it->second : CarStyle{};
+    if (it != styles.end()) return it->second;
+    // A car asset without a style of its own looks like a mid-size sedan.
+    return makeStyle(Shape::Sedan, {1.82f, 0.72f, 4.6f}, 0.28f, 2.75f, 1.56f, 0.26f, 1450, 210);
 }
 
 float radiusOf(const CarData& data) {
@@ -119,7 +134,7 @@ struct Shell {
 /// Builds the shell of a style around the body box: y from bodyBottom up, z along the car.
 Shell shellOf(const CarStyle& s) {
     Shell sh;
-    const float w = s.body.x, L = s.body.z, b = s.bodyBottom, H = s.body.y;
+    const float w = s.car.bodySize.x, L = s.car.bodySize.z, b = s.car.bodyBottom, H = s.car.bodySize.y;
     const float hz = L * 0.5f;
     auto lower = [&](float height, float frontInset, float rearInset) {
         float len = L - frontInset - rearInset;
@@ -156,7 +171,7 @@ Shell shellOf(const CarStyle& s) {
             cabin(deck, H * 0.45f + 0.28f, -hz + 0.25f, hz - 1.15f, 0.25f, 0.05f, 0.06f);
             sh.trim.box({0, b + deck * 0.55f, hz + 0.02f}, {w * 0.62f, deck * 0.5f, 0.06f});  // grille
             for (float x : {-w * 0.5f, w * 0.5f})                                                  // fender flares
-                for (float z : {s.wheelBase * 0.5f, -s.wheelBase * 0.5f}) sh.trim.box({x, b + 0.08f, z}, {0.12f, 0.16f, 1.0f});
+                for (float z : {s.car.wheelBase * 0.5f, -s.car.wheelBase * 0.5f}) sh.trim.box({x, b + 0.08f, z}, {0.12f, 0.16f, 1.0f});
             sh.trim.cylinder({0, b + deck * 0.6f, -hz - 0.22f}, {0.72f, 0.26f, 0.72f}, {90, 0, 0});  // spare tyre
             for (float x : {-0.6f, 0.6f}) sh.trim.box({x * w * 0.7f, b + H + 0.31f, -0.2f}, {0.05f, 0.05f, 1.8f});
             bumpers(b + 0.1f, 0.22f);
@@ -230,7 +245,7 @@ Shell shellOf(const CarStyle& s) {
     }
     // Mirrors.
     float mirrorY = b + H * 0.62f + 0.1f;
-    for (float x : {-w * 0.5f - 0.08f, w * 0.5f + 0.08f}) sh.body.box({x, mirrorY, s.wheelBase * 0.12f}, {0.16f, 0.1f, 0.14f});
+    for (float x : {-w * 0.5f - 0.08f, w * 0.5f + 0.08f}) sh.body.box({x, mirrorY, s.car.wheelBase * 0.12f}, {0.16f, 0.1f, 0.14f});
     return sh;
 }
 
@@ -259,64 +274,71 @@ WheelMeshes wheelMeshes(float r, float width) {
 
 // ---- assembly ------------------------------------------------------------------------------------------
 
-void buildCarTemplate(GameObject& root, const std::string& carName) {
-    nameLayers();
-    const CarStyle style = styleOf(carName);
-    auto registry = Vantori::GameData::instance();
-    std::shared_ptr<CarData> data = registry ? registry->getCarData(carName) : nullptr;
-
-    CarSettings s;
+/// The car's settings: the style's body, mass and top speed; from the car's data its wheel
+/// size, ride height, engine power and drive layout; springs and dampers from the mass.
+CarSettings carSettingsFor(const std::string& carName, const CarStyle& style, const CarData* data) {
+    CarSettings s = style.car;
     s.name = carName;
     s.tag = "Player";
     s.layer = kCarLayer;
-    s.mass = style.mass;
-    s.bodySize = style.body;
-    s.bodyBottom = style.bodyBottom;
-    s.wheelBase = style.wheelBase;
-    s.track = style.track;
-    s.maxspeed = style.maxspeed;
-    s.centerOfMassHeight = style.bodyBottom + style.body.y * 0.25f;
+    s.centerOfMassHeight = style.car.bodyBottom + style.car.bodySize.y * 0.25f;
     if (data) {
-        s.wheelRadius = radiusOf(*data);
-        s.suspensionDistance = std::max(data->defaultBodyHeight, 0.12f);
+        s.wheel.radius = radiusOf(*data);
+        s.wheel.suspensionDistance = std::max(data->defaultBodyHeight, 0.12f);
         float power = mapRange(data->enginePowerMinMax, data->getCarSettingsSliderValue(Enums::Sliders::EnginePower));
         // The asset's engine figure is at the wheels of a light car; scale it to the mass.
-        s.engineTorque = std::max(power, 150.0f) * (style.mass / 1350.0f);
+        s.engineTorque = std::max(power, 150.0f) * (style.car.mass / 1350.0f);
         int balance = static_cast<int>(std::lround(data->engineBalance));
-        s.wheelType = balance == 1 ? WheelType::AWD : balance == 2 ? WheelType::FWD : WheelType::RWD;
+        s.setWheelType(static_cast<int>(balance == 1 ? WheelType::AWD : balance == 2 ? WheelType::FWD : WheelType::RWD));
     }
-    s.spring = 30 * style.mass;  // about 2 Hz of body bounce per wheel
-    s.damper = 3.2f * style.mass;
+    s.wheel.suspensionSpring.spring = 30 * style.car.mass;  // about 2 Hz of body bounce per wheel
+    s.wheel.suspensionSpring.damper = 3.2f * style.car.mass;
+    return s;
+}
 
-    root.setTag("Player");
-    root.setLayer(kCarLayer);
-    buildCar(root, s);
-    Transform& r = root.transform();
+/// The car's stored colours, so the first frame already shows them.
+struct Paint {
+    Color body{0.7f, 0.1f, 0.1f, 1};
+    Color glass{0.08f, 0.1f, 0.12f, 0.55f};
+    Color caliper{0.7f, 0.05f, 0.05f, 1};
+    Color disk{0.7f, 0.7f, 0.72f, 1};
+};
 
-    // Paint and materials: from the car's stored colours, so the first frame already shows them.
-    Color bodyColor = data ? data->getCarSpecificColor(Enums::Colors::Body) : Color{0.7f, 0.1f, 0.1f, 1};
-    Color glassColor = data ? data->getCarSpecificColor(Enums::Colors::Glass) : Color{0.08f, 0.1f, 0.12f, 0.55f};
-    Color caliperColor = data ? data->getCarSpecificColor(Enums::Colors::Caliper) : Color{0.7f, 0.05f, 0.05f, 1};
-    Color diskColor = data ? data->getCarSpecificColor(Enums::Colors::Disk) : Color{0.7f, 0.7f, 0.72f, 1};
+Paint paintOf(const CarData* data) {
+    Paint p;
+    if (!data) return p;
+    p.body = data->getCarSpecificColor(Enums::Colors::Body);
+    p.glass = data->getCarSpecificColor(Enums::Colors::Glass);
+    p.caliper = data->getCarSpecificColor(Enums::Colors::Caliper);
+    p.disk = data->getCarSpecificColor(Enums::Colors::Disk);
+    return p;
+}
 
-    Transform* bodyObj = r.find("Body");
-    GameObject& bodyGo = bodyObj->gameObject();
-    bodyGo.addComponent<BodyCollisonScript>();
-    Vec3 bodyCenter = bodyObj->localPosition();
+struct BodyLook {
+    Transform* look = nullptr;  ///< "Look", the parent of the shell's parts and lamps
+    MeshRenderer* shell = nullptr;
+    MeshRenderer* glass = nullptr;
+};
 
-    Shell sh = shellOf(style);
+/// The shell, glass, trim and interior under a "Look" object.
+BodyLook addBodyLook(Transform& r, Shell& sh, const Paint& paint) {
     GameObject& look = GameObject::create("Look", r);
     look.setLayer(kCarLayer);
     Transform& lt = look.transform();
-    auto& shellRenderer = part(&lt, "BodyShell", sh.body.take("BodyShell"), material(bodyColor, 0.55f, 0.15f), {});
-    auto glassMat = material(glassColor, 0.7f, 0.1f);
-    glassMat->renderMode = glassColor.a < 0.999f ? RenderMode::Transparent : RenderMode::Opaque;
-    auto& glassRenderer = part(&lt, "Glass", sh.glass.take("Glass"), glassMat, {});
-    glassRenderer.castShadows = false;
+    BodyLook out;
+    out.look = &lt;
+    out.shell = &part(&lt, "BodyShell", sh.body.take("BodyShell"), material(paint.body, 0.55f, 0.15f), {});
+    auto glassMat = material(paint.glass, 0.7f, 0.1f);
+    glassMat->renderMode = paint.glass.a < 0.999f ? RenderMode::Transparent : RenderMode::Opaque;
+    out.glass = &part(&lt, "Glass", sh.glass.take("Glass"), glassMat, {});
+    out.glass->castShadows = false;
     part(&lt, "Trim", sh.trim.take("Trim"), material({0.06f, 0.06f, 0.07f, 1}, 0.35f), {});
     part(&lt, "Interior", sh.interior.take("Interior"), material({0.03f, 0.03f, 0.035f, 1}, 0.1f), {}).castShadows = false;
-    (void)bodyCenter;
+    return out;
+}
 
+/// Head lamps with their beams and tail lamps, driven by a CarLightsLook on the root.
+void addLamps(GameObject& root, Transform& lt, const Shell& sh) {
     auto& lights = root.addComponent<CarLightsLook>();
     for (Vec3 p : sh.headlights) {
         auto& lamp = part(&lt, "Headlight", unitBox(), material({1.0f, 0.97f, 0.9f, 1}, 0.9f, 0, {0.22f, 0.22f, 0.2f, 1}), p,
@@ -341,13 +363,13 @@ void buildCarTemplate(GameObject& root, const std::string& carName) {
         lamp.castShadows = false;
         lights.taillights.push_back(Ref<MeshRenderer>(lamp));
     }
+}
 
-    // Wheels: tyre, disk and brake disk in each holder; the caliper beside the wheel, on the
-    // wheel collider's object, so it does not spin.
-    auto& customizer = root.addComponent<VehicleCustomizer>();
-    customizer.bodyColorRenderer = Ref<MeshRenderer>(shellRenderer);
-    customizer.windowGlassRenderer = Ref<MeshRenderer>(glassRenderer);
-    WheelMeshes wm = wheelMeshes(s.wheelRadius, style.tyreWidth);
+/// Tyre, disk and brake disk in each wheel holder; the caliper beside the wheel, on the wheel
+/// collider's object, so it does not spin.
+void addWheelLooks(Transform& r, const CarSettings& s, const CarStyle& style, const Paint& paint, VehicleCustomizer& customizer) {
+    const float radius = s.wheel.radius;
+    WheelMeshes wm = wheelMeshes(radius, style.tyreWidth);
     auto tyreMat = material({0.05f, 0.05f, 0.055f, 1}, 0.15f);
     auto brakeMat = material({0.45f, 0.45f, 0.47f, 1}, 0.6f, 0.8f);
     const char* names[4] = {"FrontLeft", "FrontRight", "RearLeft", "RearRight"};
@@ -358,34 +380,62 @@ void buildCarTemplate(GameObject& root, const std::string& carName) {
         if (!holder || !collider) continue;
         Vec3 faceOut = left ? Vec3{0, 180, 0} : Vec3{};
         part(holder, "Tyre", wm.tyre, tyreMat, {}, {1, 1, 1}, faceOut).castShadows = true;
-        auto& disk = part(holder, "Disk", wm.disk, material(diskColor, 0.85f, 0.9f), {}, {1, 1, 1}, faceOut);
+        auto& disk = part(holder, "Disk", wm.disk, material(paint.disk, 0.85f, 0.9f), {}, {1, 1, 1}, faceOut);
         part(holder, "Brake", wm.brake, brakeMat, {}, {1, 1, 1}, faceOut);
         customizer.diskRenderers.push_back(Ref<MeshRenderer>(disk));
-        float restDrop = s.suspensionDistance * 0.5f;
+        float restDrop = s.wheel.suspensionDistance * 0.5f;
         float side = left ? -1.0f : 1.0f;
-        auto& caliper = part(collider, "Caliper", unitBox(), material(caliperColor, 0.6f, 0.3f),
-                             {side * (style.tyreWidth * 0.5f - 0.1f), -restDrop + s.wheelRadius * 0.32f, -s.wheelRadius * 0.3f},
-                             {0.06f, s.wheelRadius * 0.5f, s.wheelRadius * 0.42f}, {-35, 0, 0});
+        auto& caliper = part(collider, "Caliper", unitBox(), material(paint.caliper, 0.6f, 0.3f),
+                             {side * (style.tyreWidth * 0.5f - 0.1f), -restDrop + radius * 0.32f, -radius * 0.3f},
+                             {0.06f, radius * 0.5f, radius * 0.42f}, {-35, 0, 0});
         caliper.castShadows = false;
         customizer.caliperRenderers.push_back(Ref<MeshRenderer>(caliper));
     }
+}
 
-    // The drive's scripts and points.
+/// The drive's scripts and their points, and the blob shadow.
+void addDriveScripts(GameObject& root, const CarStyle& style) {
+    Transform& r = root.transform();
+    const Vec3 body = style.car.bodySize;
     auto& vs = root.addComponent<VehicleScript>();
     GameObject& bottom = GameObject::create("Bottom", r);
     vs.bottom = Ref<GameObject>(bottom);
     GameObject& walk = GameObject::create("Walk", r);
-    walk.transform().setLocalPosition({-style.body.x * 0.5f - 0.9f, 0, 0.4f});
+    walk.transform().setLocalPosition({-body.x * 0.5f - 0.9f, 0, 0.4f});
     vs.walk = Ref<GameObject>(walk);
     auto& arena = root.addComponent<ArenaPlayerScript>();
     GameObject& effects = GameObject::create("EffectPoint", r);
-    effects.transform().setLocalPosition({0, style.bodyBottom + style.body.y, style.body.z * 0.3f});
+    effects.transform().setLocalPosition({0, style.car.bodyBottom + body.y, body.z * 0.3f});
     arena.particlePos = Ref<GameObject>(effects);
     root.addComponent<WheelContactScript>();
 
     auto& shadow = root.addComponent<BlobShadow>();
-    shadow.size = {style.body.x * 1.25f, style.body.z * 1.12f};
+    shadow.size = {body.x * 1.25f, body.z * 1.12f};
     shadow.opacity = 0.7f;
+}
+
+void buildCarTemplate(GameObject& root, const std::string& carName) {
+    nameLayers();
+    const CarStyle style = styleOf(carName);
+    auto registry = Vantori::GameData::instance();
+    std::shared_ptr<CarData> data = registry ? registry->getCarData(carName) : nullptr;
+    const CarSettings s = carSettingsFor(carName, style, data.get());
+
+    root.setTag("Player");
+    root.setLayer(kCarLayer);
+    buildCar(root, s);
+    Transform& r = root.transform();
+    const Paint paint = paintOf(data.get());
+    r.find("Body")->gameObject().addComponent<BodyCollisonScript>();
+
+    Shell sh = shellOf(style);
+    BodyLook look = addBodyLook(r, sh, paint);
+    addLamps(root, *look.look, sh);
+    auto& customizer = root.addComponent<VehicleCustomizer>();
+    customizer.bodyColorRenderer = Ref<MeshRenderer>(look.shell);
+    customizer.windowGlassRenderer = Ref<MeshRenderer>(look.glass);
+    addWheelLooks(r, s, style, paint, customizer);
+    addDriveScripts(root, style);
 }
 
 }  // namespace

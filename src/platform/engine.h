@@ -49,10 +49,22 @@ public:
     virtual void reset() {}
 };
 
+/// Where each system runs within a frame phase: every phase calls the systems in this order.
+/// Each system registers itself once, at its slot, when its package starts (the window and
+/// user interface when the window opens; physics and vehicles at engine start, see
+/// VehiclePackage::install, or on first use).
+enum class SystemOrder {
+    UserInterface,  ///< delivers pointer and key events to the UI first, so the rest see its presses
+    Physics,        ///< the physics world: steps bodies and delivers contacts
+    Vehicles,       ///< the vehicle package: reads the input feed after the UI's pointer events
+    Window,         ///< the window: swaps the finished frame in the render phase, last
+};
+
 class Engine {
 public:
-    /// Adds a system; lower `order` runs first within a phase. The engine does not own it.
-    static void addSystem(System* s, int order = 0);
+    /// Adds a system at its slot (systems of one slot run in the order they were added). The
+    /// engine does not own it. Adding one during a phase is safe: it runs from the next phase.
+    static void addSystem(System* s, SystemOrder order);
     static void removeSystem(System* s);
 
     /// Runs one frame of `realSeconds` real time.

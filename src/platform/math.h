@@ -16,7 +16,6 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <random>
 #include <string>
 
 namespace engine {
@@ -288,29 +287,18 @@ struct Color32 {
 };
 
 /// The game's random numbers. Seeded from std::random_device unless a test or the headless
-/// runner seeds it, so a scripted run repeats.
+/// runner seeds it, so a scripted run repeats. One generator for the whole process; the
+/// generator lives in engine/core/random.cpp, so that this header stays light.
 class Random {
 public:
-    static void seed(std::uint32_t s) { engine().seed(s); }
+    static void seed(std::uint32_t s);
     /// Whole number in [minInclusive, maxExclusive). When max <= min the result is min.
-    static int range(int minInclusive, int maxExclusive) {
-        if (maxExclusive <= minInclusive) return minInclusive;
-        std::uniform_int_distribution<int> d(minInclusive, maxExclusive - 1);
-        return d(engine());
-    }
+    static int range(int minInclusive, int maxExclusive);
     /// Float in [min, max] (both ends possible). When max <= min (or max is NaN) the result
     /// is min.
-    static float range(float minInclusive, float maxInclusive) {
-        if (!(maxInclusive > minInclusive)) return minInclusive;
-        std::uniform_real_distribution<float> d(minInclusive, std::nextafter(maxInclusive, mathf::Infinity));
-        return std::min(d(engine()), maxInclusive);
-    }
+    static float range(float minInclusive, float maxInclusive);
     /// Float in [0, 1].
     static float value() { return range(0.0f, 1.0f); }
-    static std::mt19937& engine() {
-        static std::mt19937 gen{std::random_device{}()};
-        return gen;
-    }
 };
 
 // ---- out-of-line maths (inline so the header stays self-contained) -------------------------

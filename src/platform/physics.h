@@ -325,6 +325,23 @@ struct WheelSpring {
     float targetPosition = 0.5f;   ///< 0..1: where along the travel the wheel rests (0 fully extended)
 };
 
+/// How a wheel collider is tuned: size, suspension and tyre. The defaults live here, once;
+/// WheelCollider is built from these (it inherits them). A car of buildCar starts from
+/// CarSettings::wheel instead, a car-sized wheel on a firmer, shorter suspension.
+struct WheelColliderSettings {
+    float radius = 0.35f;             ///< metres
+    float suspensionDistance = 0.3f;  ///< metres of travel below the mounting point
+    WheelSpring suspensionSpring;
+    float mass = 20.0f;               ///< kg; the wheel's spin inertia (visual spin when airborne)
+    float camber = 0.0f;              ///< degrees; negative tilts the top towards the body
+    float friction = 1.2f;            ///< tyre friction coefficient (grip per newton of load)
+    float forwardGrip = 1.0f;         ///< multiplier of longitudinal grip
+    float sidewaysGrip = 1.0f;        ///< multiplier of lateral grip
+    /// 0..1: how much of the tyre force's height above the centre of mass tips the body
+    /// (1 as in life; lower keeps cars on their wheels in hard turns).
+    float rollInfluence = 0.3f;
+};
+
 /// What a grounded wheel stands on, after the last step.
 struct WheelHit {
     Vec3 point;               ///< contact point, world
@@ -364,22 +381,10 @@ struct WheelHit {
 /// grip falls again.
 /// Pitfall: a disabled wheel gives no support at all; disable wheels only while the body is
 /// kinematic or briefly, as a repair move does.
-class WheelCollider final : public Component {
+class WheelCollider final : public Component, public WheelColliderSettings {
 public:
     WheelCollider();
     ~WheelCollider() override;
-
-    float radius = 0.35f;             ///< metres
-    float suspensionDistance = 0.3f;  ///< metres of travel below the mounting point
-    WheelSpring suspensionSpring;
-    float mass = 20.0f;               ///< kg; the wheel's spin inertia (visual spin when airborne)
-    float camber = 0.0f;              ///< degrees; negative tilts the top towards the body
-    float friction = 1.2f;            ///< tyre friction coefficient (grip per newton of load)
-    float forwardGrip = 1.0f;         ///< multiplier of longitudinal grip
-    float sidewaysGrip = 1.0f;        ///< multiplier of lateral grip
-    /// 0..1: how much of the tyre force's height above the centre of mass tips the body
-    /// (1 as in life; lower keeps cars on their wheels in hard turns).
-    float rollInfluence = 0.3f;
 
     /// Driving torque at the axle, N m (negative drives backwards); kept until changed.
     float motorTorque = 0.0f;

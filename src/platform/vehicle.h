@@ -63,6 +63,11 @@ enum class BehaviourType {
 
 class VehiclePackage {
 public:
+    /// Registers the package's systems with the engine: the physics world, then the vehicle
+    /// system, each at its SystemOrder slot. Call once at engine start, before the first
+    /// frame; a package first used without it registers itself then.
+    static void install();
+
     static BehaviourType behaviourType();
     static void setBehaviourType(BehaviourType type);
 
@@ -223,6 +228,78 @@ public:
 /// Driven-wheel choices, as the integer _wheelTypeChoise holds them.
 enum class WheelType { FWD = 0, RWD = 1, AWD = 2, BIASED = 3 };
 
+/// How a car controller is tuned: drive layout, engine and gearbox, driving aids and boosters,
+/// fuel use, handling. The defaults live here, once; CarController is built from these
+/// (it inherits them) and CarSettings carries them into buildCar.
+struct CarControllerSettings {
+    // ---- drive layout ----
+    /// Gears change only on request (the feed's shift or shiftUp/shiftDown); else automatic.
+    bool semiAutomaticGear = false;
+    /// Extra rear wheels are driven too.
+    bool applyEngineTorqueToExtraRearWheelColliders = true;
+    /// Driven wheels: 0 front, 1 rear, 2 all, 3 biased (WheelType).
+    int _wheelTypeChoise = static_cast<int>(WheelType::RWD);
+    /// Biased layout: percent of the torque that goes to the rear axle (0..100).
+    float biasedWheelTorque = 70;
+    /// Sets the drive layout (WheelType as int).
+    void setWheelType(int choice) { _wheelTypeChoise = choice; }
+
+    // ---- engine and gearbox ----
+    float engineTorque = 450;        ///< N m at the crank, peak of the curve
+    float brakeTorque = 2200;        ///< N m per wheel at full brake (split by brakeBias)
+    float minEngineRPM = 900;        ///< idle
+    float maxEngineRPM = 7000;       ///< red line
+    float engineInertia = 0.15f;     ///< s for the engine speed to close most of a gap
+    bool useRevLimiter = true;       ///< cut fuel at maxEngineRPM (else torque fades above it)
+    bool useExhaustFlame = true;     ///< flames while the limiter cuts (exhaustFlame())
+    bool useClutchMarginAtFirstGear = true;  ///< the clutch slips in first gear to hold launch revs
+    float highspeedsteerAngle = 12;  ///< degrees of lock left at highspeedsteerAngleAtspeed
+    float highspeedsteerAngleAtspeed = 110;  ///< km/h
+    float antiRollFrontHorizontal = 15000;   ///< N/m of left-right extension difference, front axle
+    float antiRollRearHorizontal = 10000;    ///< N/m, rear axle
+    float antiRollVertical = 4000;           ///< N/m of front-rear extension difference (pitch)
+    float maxspeed = 200;            ///< km/h in top gear
+    float engineHeatMultiplier = 1;  ///< heat rate
+    int totalGears = 6;              ///< forward gears
+    float gearShiftingDelay = 0.2f;      ///< s with the clutch open while shifting
+    float gearShiftingThreshold = 0.85f; ///< upshift at this share of maxEngineRPM
+    float clutchInertia = 0.12f;         ///< s for the clutch to close most of a gap
+
+    // ---- aids and boosters ----
+    bool ABS = true, TCS = true, ESP = true, steeringHelper = true, tractionHelper = true;
+    bool applyCounterSteering = true, useNOS = false, useTurbo = false;
+    /// ABS holds each foot brake just under its tyre's grip and releases it further once the
+    /// tyre's lock (forward slip) passes this; higher lets the tyres lock more before it acts.
+    float ABSThreshold = 0.05f;
+    float TCSThreshold = 0.1f;    ///< wheel spin at which TCS backs off further
+    /// 0..1 traction-control strength: at 1 the torque is held at 90% of what the tyre can put
+    /// down, at 0 at 160% (the wheels spin).
+    float TCSStrength = 0.7f;
+    float ESPThreshold = 0.35f;   ///< rad/s of yaw-rate error ESP tolerates
+    float ESPStrength = 0.5f;     ///< 0..1 stability-program strength
+    float steerHelperLinearVelStrength = 0.1f;   ///< 0..1: turns the velocity towards the heading
+    float steerHelperAngularVelStrength = 0.1f;  ///< 0..1: damps yaw beyond the steering
+    float tractionHelperStrength = 0.2f;         ///< 0..1: takes lock off sliding front tyres
+    float counterSteeringFactor = 0.5f;          ///< steer degrees per degree of rear slide
+    float NoSConsumption = 25;       ///< NOS units per second while boosting
+    float NoSRegenerateTime = 10;    ///< NOS units per second of regeneration after 2 s unused
+
+    // ---- fuel ----
+    float fuelTankCapacity = 62;     ///< litres
+    bool useFuelConsumption = false; ///< the fuel use switch
+    float fuelConsumptionRate = 2.8f;///< litres per minute at full throttle and maximum engine speed
+
+    // ---- handling ----
+    float steerAngle = 38;           ///< degrees of lock at a standstill
+    float steeringSpeed = 220;       ///< degrees per second the wheels turn
+    float brakeBias = 0.6f;          ///< share of the brake on the front axle
+    float handbrakeTorque = 4500;    ///< N m per rear wheel
+    float maxReverseSpeed = 40;      ///< km/h
+    float downforce = 1.2f;          ///< N per (m/s)^2, while on the ground
+    float aeroDrag = 0.32f;          ///< N per (m/s)^2
+    float airStabilizer = 1.0f;      ///< 0..1: levels the car in the air so jumps land on the wheels
+};
+
 /// A car on Bullet's raycast vehicle (through its WheelColliders): engine with a torque curve
 /// between idle and maximum speed, automatic and semi-automatic gearbox with neutral, clutch,
 /// brakes and handbrake, speed-sensitive steering, drive layouts, driving aids (ABS, TCS, ESP,
@@ -246,7 +323,7 @@ enum class WheelType { FWD = 0, RWD = 1, AWD = 2, BIASED = 3 };
 /// Every public field is read each physics step, so a write takes effect at the next step.
 /// Pitfall: write inputs only with externalController set; otherwise the controller replaces
 /// them every step from the player's feed (canControl) or with "hold still".
-class CarController : public Component {
+class CarController : public Component, public CarControllerSettings {
 public:
     CarController();
     ~CarController() override;
@@ -260,66 +337,21 @@ public:
     /// 1 forward, -1 reverse.
     int direction = 1;
     bool changingGear = false;
-    /// Gears change only on request (the feed's shift or shiftUp/shiftDown); else automatic.
-    bool semiAutomaticGear = false;
     /// 1 while the engine gets fuel, 0 when the tank is empty (with fuel use on).
     float fuelInput = 1;
     bool engineRunning = true;
-    /// Extra rear wheels are driven too.
-    bool applyEngineTorqueToExtraRearWheelColliders = true;
-    /// Driven wheels: 0 front, 1 rear, 2 all, 3 biased (WheelType).
-    int _wheelTypeChoise = static_cast<int>(WheelType::RWD);
-    /// Biased layout: percent of the torque that goes to the rear axle (0..100).
-    float biasedWheelTorque = 70;
     /// True while the car is slow enough (below 3 km/h) for the feed to change direction.
     bool canGoReverseNow = false;
-
-    // ---- engine and gearbox ----
-    float engineTorque = 450;        ///< N m at the crank, peak of the curve
-    float brakeTorque = 2200;        ///< N m per wheel at full brake (split by brakeBias)
-    float minEngineRPM = 900;        ///< idle
-    float maxEngineRPM = 7000;       ///< red line
-    float engineInertia = 0.15f;     ///< s for the engine speed to close most of a gap
-    bool useRevLimiter = true;       ///< cut fuel at maxEngineRPM (else torque fades above it)
-    bool useExhaustFlame = true;     ///< flames while the limiter cuts (exhaustFlame())
-    bool useClutchMarginAtFirstGear = true;  ///< the clutch slips in first gear to hold launch revs
-    float highspeedsteerAngle = 12;  ///< degrees of lock left at highspeedsteerAngleAtspeed
-    float highspeedsteerAngleAtspeed = 110;  ///< km/h
-    float antiRollFrontHorizontal = 15000;   ///< N/m of left-right extension difference, front axle
-    float antiRollRearHorizontal = 10000;    ///< N/m, rear axle
-    float antiRollVertical = 4000;           ///< N/m of front-rear extension difference (pitch)
-    float maxspeed = 200;            ///< km/h in top gear
     float engineHeat = 15;           ///< degrees Celsius
-    float engineHeatMultiplier = 1;  ///< heat rate
-    int totalGears = 6;
-    float gearShiftingDelay = 0.2f;      ///< s with the clutch open while shifting
-    float gearShiftingThreshold = 0.85f; ///< upshift at this share of maxEngineRPM
-    float clutchInertia = 0.12f;         ///< s for the clutch to close most of a gap
     /// In neutral: the engine is disconnected.
     bool NGear = false;
     /// 0..1: launch charge built by holding gas and brake at a standstill; released as extra
     /// drive for about a second.
     float launched = 0;
-
-    // ---- aids and boosters ----
-    bool ABS = true, TCS = true, ESP = true, steeringHelper = true, tractionHelper = true;
-    bool applyCounterSteering = true, useNOS = false, useTurbo = false;
-    /// ABS holds each foot brake just under its tyre's grip and releases it further once the
-    /// tyre's lock (forward slip) passes this; higher lets the tyres lock more before it acts.
-    float ABSThreshold = 0.05f;
-    float TCSThreshold = 0.1f;    ///< wheel spin at which TCS backs off further
-    /// 0..1 traction-control strength: at 1 the torque is held at 90% of what the tyre can put
-    /// down, at 0 at 160% (the wheels spin).
-    float TCSStrength = 0.7f;
-    float ESPThreshold = 0.35f;   ///< rad/s of yaw-rate error ESP tolerates
-    float ESPStrength = 0.5f;     ///< 0..1 stability-program strength
-    float steerHelperLinearVelStrength = 0.1f;   ///< 0..1: turns the velocity towards the heading
-    float steerHelperAngularVelStrength = 0.1f;  ///< 0..1: damps yaw beyond the steering
-    float tractionHelperStrength = 0.2f;         ///< 0..1: takes lock off sliding front tyres
-    float counterSteeringFactor = 0.5f;          ///< steer degrees per degree of rear slide
     float NoS = 100;                 ///< NOS left, 0..100
-    float NoSConsumption = 25;       ///< per second while boosting
-    float NoSRegenerateTime = 10;    ///< per second of regeneration after 2 s unused
+
+
+
 
     // ---- lights ----
     bool lowBeamHeadLightsOn = false, highBeamHeadLightsOn = false;
@@ -327,26 +359,13 @@ public:
     int indicatorsOn = 0;
 
     // ---- fuel ----
-    float fuelTank = 62;             ///< litres in the tank
-    float fuelTankCapacity = 62;     ///< litres
-    bool useFuelConsumption = false; ///< the fuel use switch
-    float fuelConsumptionRate = 2.8f;///< litres per minute at full throttle and maximum engine speed
+    float fuelTank = 62;             ///< litres in the tank (up to fuelTankCapacity)
 
     // ---- control ----
     /// The player's feed drives the car (player control).
     bool canControl = true;
     /// Inputs come from outside (AI driver, network mirror): the controller leaves them as written.
     bool externalController = false;
-
-    // ---- handling ----
-    float steerAngle = 38;           ///< degrees of lock at a standstill
-    float steeringSpeed = 220;       ///< degrees per second the wheels turn
-    float brakeBias = 0.6f;          ///< share of the brake on the front axle
-    float handbrakeTorque = 4500;    ///< N m per rear wheel
-    float maxReverseSpeed = 40;      ///< km/h
-    float downforce = 1.2f;          ///< N per (m/s)^2, while on the ground
-    float aeroDrag = 0.32f;          ///< N per (m/s)^2
-    float airStabilizer = 1.0f;      ///< 0..1: levels the car in the air so jumps land on the wheels
 
     // ---- wheels (found at start when empty) ----
     Ref<WheelCollider> frontLeftWheel, frontRightWheel, rearLeftWheel, rearRightWheel;
@@ -376,7 +395,7 @@ public:
     float turboBoost() const { return turbo_; }
     /// Gear g's top speed, km/h.
     float gearTopSpeed(int g) const;
-    Rigidbody* rigidbody() const { return rigid_; }
+    Rigidbody* rigidbody() const { return rigid_.get(); }
 
     // ---- operations ----
     void startEngine();
@@ -385,8 +404,6 @@ public:
     void resetVehicle();
     void shiftUp();
     void shiftDown();
-    /// Sets the drive layout (WheelType as int).
-    void setWheelType(int choice) { _wheelTypeChoise = choice; }
     void setFrontSuspensionSpring(float newtonsPerMetre);
     void setRearSuspensionSpring(float newtonsPerMetre);
     void setFrontSuspensionDamper(float newtonSecondsPerMetre);
@@ -422,7 +439,7 @@ private:
     /// Wheels with their slot: 0 FL, 1 FR, 2 RL, 3 RR, 4+ extra rear.
     std::vector<std::pair<int, WheelCollider*>> slots() const;
 
-    Rigidbody* rigid_ = nullptr;
+    Ref<Rigidbody> rigid_;  ///< empty once the body is destroyed: the car then stands still
     std::vector<std::pair<int, WheelCollider*>> stepSlots_;  ///< slots(), taken once a step
     int stepGrounded_ = 0;
     float engineRPM_ = 0;
@@ -518,8 +535,8 @@ public:
 private:
     void scanZone();
     void castRays();
-    CarController* car_ = nullptr;
-    Rigidbody* rigid_ = nullptr;
+    Ref<CarController> car_;  ///< the car it drives; empty once destroyed
+    Ref<Rigidbody> rigid_;
     int stepCounter_ = 0;
     float avoidSteer_ = 0;
     float obstacleAhead_ = 1e9f;
@@ -595,9 +612,10 @@ public:
 
 // ---- buildCar ------------------------------------------------------------------------------------
 
-/// What buildCar makes. Distances in metres from the car's origin, which sits on the ground
-/// under the middle of the car when it rests on its wheels.
-struct CarSettings {
+/// What buildCar makes: the car controller's tuning (inherited, with its defaults), the body
+/// and the wheels. Distances in metres from the car's origin, which sits on the ground under
+/// the middle of the car when it rests on its wheels.
+struct CarSettings : CarControllerSettings {
     std::string name = "Car";
     std::string tag = "Untagged";
     int layer = 0;
@@ -607,17 +625,21 @@ struct CarSettings {
     Vec3 bodySize{1.8f, 0.75f, 4.3f};  ///< the body box
     float bodyBottom = 0.32f;          ///< height of the body box's underside
     float centerOfMassHeight = 0.42f;  ///< low, so that hard turns do not roll it over
-    float wheelRadius = 0.34f;
     float wheelBase = 2.6f;            ///< front to rear axle
     float track = 1.56f;               ///< left to right wheel centres
-    float suspensionDistance = 0.2f;
-    float spring = 38000;              ///< N/m per wheel
-    float damper = 4200;               ///< N s/m per wheel
-    WheelType wheelType = WheelType::RWD;
-    float maxspeed = 200;
-    float engineTorque = 450;
-    int totalGears = 6;
+    /// Every wheel's tuning: a car-sized wheel (0.34 m) on 0.2 m of travel with a spring of
+    /// 38000 N/m and a damper of 4200 N s/m per wheel; the rest as WheelColliderSettings.
+    WheelColliderSettings wheel = carWheel();
     bool aiDriver = false;             ///< add an AIDriver (and set the car for outside control)
+
+    static WheelColliderSettings carWheel() {
+        WheelColliderSettings w;
+        w.radius = 0.34f;
+        w.suspensionDistance = 0.2f;
+        w.suspensionSpring.spring = 38000;
+        w.suspensionSpring.damper = 4200;
+        return w;
+    }
 };
 
 /// Builds a car under the active scene: root "<name>" with Rigidbody and CarController (and

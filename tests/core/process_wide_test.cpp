@@ -4,7 +4,6 @@
 
 #include <map>
 #include <memory>
-#include <random>
 #include <string>
 
 #include "platform/engine.h"
@@ -64,17 +63,23 @@ TEST_F(ProcessWideTest, LayerNamesGoBackToTheBuiltInOnes) {
     EXPECT_EQ(Layers::nameToLayer("Default"), 0);
 }
 
+/// The first draw of the generator freshly seeded with the tests' fixed seed.
+int firstDrawOfTheFixedSeed() {
+    Random::seed(testing_support::kTestSeed);
+    return Random::range(0, 1 << 30);
+}
+
 // Two tests draw from the generator: each sees the sequence of the fixed seed, whatever ran
 // before it.
 TEST_F(ProcessWideTest, EachTestStartsFromTheFixedSeed) {
-    std::mt19937 fresh(testing_support::kTestSeed);
-    EXPECT_EQ(Random::engine()(), fresh());
+    int first = Random::range(0, 1 << 30);
+    EXPECT_EQ(first, firstDrawOfTheFixedSeed());
     Random::seed(12345);  // leaves the generator elsewhere for the next test
 }
 
 TEST_F(ProcessWideTest, TheNextTestStartsFromTheFixedSeedToo) {
-    std::mt19937 fresh(testing_support::kTestSeed);
-    EXPECT_EQ(Random::engine()(), fresh());
+    int first = Random::range(0, 1 << 30);
+    EXPECT_EQ(first, firstDrawOfTheFixedSeed());
 }
 
 }  // namespace

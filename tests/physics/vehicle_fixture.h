@@ -17,6 +17,7 @@ class VehicleTest : public testing_support::EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
+        engine::VehiclePackage::install();  // as the game does at start
         track = test_track::build();
     }
 

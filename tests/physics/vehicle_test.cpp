@@ -275,7 +275,7 @@ TEST_F(VehicleTest, BoostersAddPower) {
     float x = -20;
     for (const Case& k : cases) {
         CarSettings s;
-        s.wheelType = WheelType::AWD;
+        s.setWheelType(static_cast<int>(WheelType::AWD));
         auto& c = car({x, 0, 5}, 0, s);
         x += 20;
         c.useNOS = k.nos;
@@ -490,6 +490,51 @@ TEST_F(VehicleTest, ACarBuiltOntoAnInactiveRootDrivesOnceActivated) {
     EXPECT_EQ(c.groundedWheelCount(), 4);
 }
 
+// ---- parts destroyed under a running car ---------------------------------------------------------
+
+// The car controller and the AI driver name their rigid body and car through checked handles:
+// destroying the body (or the controller) under a driving car leaves the rest standing safely,
+// step after step. Under the sanitizer build components come from the plain heap, so a
+// dangling pointer here would be reported as a use after free.
+TEST_F(VehicleTest, DestroyingABodyOrControllerUnderADrivingCarIsSafe) {
+    enum class Part { Body, Controller };
+    struct Case {
+        const char* name;
+        bool aiDriver;
+        Part destroyed;
+    } cases[] = {
+        {"driven car loses its body", false, Part::Body},
+        {"AI car loses its body", true, Part::Body},
+        {"AI car loses its controller", true, Part::Controller},
+    };
+    float x = -300;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        CarSettings s;
+        s.aiDriver = k.aiDriver;
+        CarController& c = car({x, 0, 5}, 0, s);
+        x -= 20;
+        if (k.aiDriver) c.gameObject().getComponent<AIDriver>()->waypointsContainer = Ref<WaypointsContainer>(track.loop);
+        else c.gasInput = 1;
+        seconds(1);
+        ASSERT_GT(c.speed(), 5) << "it drives before the part goes";
+        Ref<CarController> controller(c);
+        if (k.destroyed == Part::Body) c.rigidbody()->destroy();
+        else c.destroy();
+        seconds(1);
+        if (k.destroyed == Part::Body) {
+            ASSERT_TRUE(controller);
+            EXPECT_EQ(c.rigidbody(), nullptr);
+            EXPECT_EQ(c.speed(), 0) << "no body, no speed";
+            EXPECT_EQ(c.forwardSpeed(), 0);
+            c.resetVehicle();
+            seconds(0.2f);
+        } else {
+            EXPECT_FALSE(controller);
+        }
+    }
+}
+
 // ---- determinism -------------------------------------------------------------------------------------
 
 std::uint64_t scriptedRunHash() {
@@ -534,6 +579,56 @@ TEST_F(VehicleTest, SameInputsGiveTheSameTrajectory) {
     std::uint64_t a = scriptedRunHash();
     std::uint64_t b = scriptedRunHash();
     EXPECT_EQ(a, b);
+}
+
+// The pinned trajectory. A car on the strip drives a fixed sequence of pedals and steering
+// for 15 s; every physics step its position, rotation, velocity and angular velocity go into
+// the hash, bit for bit. Any change to how a car simulates (controller, wheels, physics step,
+// Bullet settings) changes the constant: that is the point. When a change means to alter the
+// simulation, run this test, put the new value here and say so in the commit.
+constexpr std::uint64_t kPinnedTrajectoryHash = 0x7ab162b6ba8d2ebaull;
+
+std::uint64_t pinnedRunHash() {
+    Engine::reset();
+    Random::seed(1);
+    test_track::build();
+    CarSettings s;
+    s.position = test_track::stripStart();
+    GameObject& g = buildCar(s);
+    auto& car = *g.getComponent<CarController>();
+    car.externalController = true;
+    car.canControl = false;
+    Rigidbody& body = *car.rigidbody();
+    std::uint64_t h = 1469598103934665603ull;
+    auto mix = [&](Vec3 v) {
+        for (float f : {v.x, v.y, v.z}) {
+            std::uint32_t bits;
+            std::memcpy(&bits, &f, 4);
+            h = (h ^ bits) * 1099511628211ull;
+        }
+    };
+    for (int step = 0; step < 750; ++step) {
+        // Launch, a weave at speed, a hard stop, a handbrake turn, reverse.
+        car.gasInput = step < 400 ? 1.0f : (step >= 560 && step < 640) || step >= 690 ? 0.6f : 0.0f;
+        car.steerInput = step >= 150 && step < 400 ? std::sin(static_cast<float>(step) * 0.05f) * 0.6f
+                       : step >= 560 && step < 640 ? -1.0f : 0.0f;
+        car.brakeInput = (step >= 400 && step < 520) || (step >= 640 && step < 690) ? 1.0f : 0.0f;
+        car.handbrakeInput = step >= 580 && step < 620 ? 1.0f : 0.0f;
+        if (step == 690) car.direction = -1;
+        Engine::frame(0.02f);
+        Quat q = g.transform().rotation();
+        mix(g.transform().position());
+        mix({q.x, q.y, q.z});
+        mix({q.w, 0, 0});
+        mix(body.velocity());
+        mix(body.angularVelocity());
+    }
+    return h;
+}
+
+TEST_F(VehicleTest, TheTrajectoryOfAFixedDriveMatchesItsPinnedHash) {
+    std::uint64_t h = pinnedRunHash();
+    EXPECT_EQ(h, kPinnedTrajectoryHash) << std::hex << "trajectory hash 0x" << h;
 }
 
 }  // namespace

@@ -458,8 +458,9 @@ void Time::advanceWallClock(std::chrono::milliseconds d) {
 
 // ---- Engine --------------------------------------------------------------------------------------
 
-void Engine::addSystem(System* s, int order) {
+void Engine::addSystem(System* s, SystemOrder slot) {
     auto& v = World::get().systems;
+    const int order = static_cast<int>(slot);
     removeSystem(s);
     auto it = std::upper_bound(v.begin(), v.end(), order, [](int o, const auto& p) { return o < p.first; });
     v.insert(it, {order, s});

@@ -310,6 +310,16 @@ Component::~Component() {
 //
 // Size classes of 16 bytes up to 1 KiB, each carved from 64 KiB blocks and recycled through
 // a free list. Larger components use the global heap.
+//
+// Under the address sanitizer every component comes from the global heap instead: a recycled
+// slot would hide a use after free (a raw pointer to a destroyed component), while the
+// sanitizer's own heap reports it.
+#if defined(__SANITIZE_ADDRESS__)
+#define VANTORI_COMPONENT_POOL 0
+#else
+#define VANTORI_COMPONENT_POOL 1
+#endif
+
 namespace {
 constexpr std::size_t kGrain = 16, kMaxPooled = 1024, kBlock = 64 * 1024;
 struct Pool {
@@ -324,7 +334,7 @@ Pool& pool() {
 }  // namespace
 
 void* Component::operator new(std::size_t size) {
-    if (size > kMaxPooled) return ::operator new(size);
+    if (!VANTORI_COMPONENT_POOL || size > kMaxPooled) return ::operator new(size);
     std::size_t cls = (size + kGrain - 1) / kGrain;
     Pool& p = pool();
     if (!p.free[cls].empty()) {
@@ -345,7 +355,7 @@ void* Component::operator new(std::size_t size) {
 
 void Component::operator delete(void* m, std::size_t size) noexcept {
     if (!m) return;
-    if (size > kMaxPooled) {
+    if (!VANTORI_COMPONENT_POOL || size > kMaxPooled) {
         ::operator delete(m);
         return;
     }

@@ -174,7 +174,7 @@ private:
 
 class PhysicsWorld final : public System {
 public:
-    /// The world, installed as an engine system on first use.
+    /// The world; registered at SystemOrder::Physics by VehiclePackage::install or on first use.
     static PhysicsWorld& get();
     /// The world if it was ever created, else nullptr (no side effects).
     static PhysicsWorld* peek();

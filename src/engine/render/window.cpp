@@ -289,7 +289,7 @@ bool Window::open(const WindowSettings& settings) {
     updateDrawableSize();
     s.open = true;
     s.quit = false;
-    Engine::addSystem(&s.system, 1000);
+    Engine::addSystem(&s.system, SystemOrder::Window);
     Ui::install();
     Log::info(std::string("window: ") + std::to_string(s.drawW) + "x" + std::to_string(s.drawH) + ", " +
               reinterpret_cast<const char*>(glGetString(GL_RENDERER)) + ", " +

@@ -117,7 +117,7 @@ void setEditingField(InputField* f) {
 }
 }  // namespace detail
 
-void Ui::install() { Engine::addSystem(&gSystem, -50); }
+void Ui::install() { Engine::addSystem(&gSystem, SystemOrder::UserInterface); }
 void Ui::uninstall() { Engine::removeSystem(&gSystem); }
 
 void Ui::layout() {

@@ -112,7 +112,7 @@ void AIDriver::castRays() {
         if (length <= 0) return 1e9f;
         Vec3 dir = Quat::angleAxis(yaw, up) * fwd;
         RaycastHit hit;
-        if (!Physics::raycastIgnoring(rigid_, origin, dir, hit, length, obstacleLayers, QueryTriggers::Ignore)) return 1e9f;
+        if (!Physics::raycastIgnoring(rigid_.get(), origin, dir, hit, length, obstacleLayers, QueryTriggers::Ignore)) return 1e9f;
         if (hit.normal.y > 0.75f) return 1e9f;  // ground or a gentle ramp, not an obstacle
         if (target) {
             GameObject* g = hit.gameObject();

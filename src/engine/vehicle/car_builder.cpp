@@ -37,10 +37,8 @@ GameObject& buildCar(GameObject& root, const CarSettings& s) {
                              {"FrontRight", s.track * 0.5f, s.wheelBase * 0.5f},
                              {"RearLeft", -s.track * 0.5f, -s.wheelBase * 0.5f},
                              {"RearRight", s.track * 0.5f, -s.wheelBase * 0.5f}};
-    WheelSpring spring;
-    spring.spring = s.spring;
-    spring.damper = s.damper;
-    float mountY = s.wheelRadius + s.suspensionDistance * (1.0f - spring.targetPosition);
+    const WheelColliderSettings& ws = s.wheel;
+    float mountY = ws.radius + ws.suspensionDistance * (1.0f - ws.suspensionSpring.targetPosition);
     WheelCollider* wheels[4] = {};
     for (int i = 0; i < 4; ++i) {
         const Place& pl = places[i];
@@ -48,15 +46,13 @@ GameObject& buildCar(GameObject& root, const CarSettings& s) {
         w.setLayer(s.layer);
         w.transform().setLocalPosition({pl.x, mountY, pl.z});
         auto& wc = w.addComponent<WheelCollider>();
-        wc.radius = s.wheelRadius;
-        wc.suspensionDistance = s.suspensionDistance;
-        wc.suspensionSpring = spring;
+        static_cast<WheelColliderSettings&>(wc) = ws;
         GameObject& smoke = GameObject::create("Smoke", w.transform());
-        auto& ws = smoke.addComponent<WheelSmoke>();
+        auto& smokeEmitter = smoke.addComponent<WheelSmoke>();
         auto& cw = w.addComponent<CarWheel>();
-        cw.particleEffects.assign(1, Ref<WheelSmoke>(ws));
+        cw.particleEffects.assign(1, Ref<WheelSmoke>(smokeEmitter));
         GameObject& model = GameObject::create(std::string(pl.name) + "Wheel", models.transform());
-        model.transform().setLocalPosition({pl.x, s.wheelRadius, pl.z});
+        model.transform().setLocalPosition({pl.x, ws.radius, pl.z});
         GameObject::create(std::string(pl.name) + "Holder", model.transform());
         cw.wheelModel = Ref<GameObject>(model);
         wheels[i] = &wc;
@@ -67,10 +63,7 @@ GameObject& buildCar(GameObject& root, const CarSettings& s) {
     car.frontRightWheel = Ref<WheelCollider>(wheels[1]);
     car.rearLeftWheel = Ref<WheelCollider>(wheels[2]);
     car.rearRightWheel = Ref<WheelCollider>(wheels[3]);
-    car._wheelTypeChoise = static_cast<int>(s.wheelType);
-    car.maxspeed = s.maxspeed;
-    car.engineTorque = s.engineTorque;
-    car.totalGears = s.totalGears;
+    static_cast<CarControllerSettings&>(car) = s;
     if (s.aiDriver) {
         auto& ai = root.addComponent<AIDriver>();
         ai.rayOrigin = {0, s.bodyBottom + s.bodySize.y * 0.5f, s.bodySize.z * 0.5f + 0.05f};

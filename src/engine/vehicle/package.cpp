@@ -15,16 +15,10 @@ VehicleSystem& VehicleSystem::get() {
     static VehicleSystem* s = nullptr;
     if (!s) {
         s = new VehicleSystem();  // never destroyed: components may go at process exit
-        // After the user interface (order 0) has delivered this frame's pointer events.
-        Engine::addSystem(s, 100);
+        Engine::addSystem(s, SystemOrder::Vehicles);
     }
     return *s;
 }
-
-namespace {
-// Installed before main(), for the same reason as the physics world: never from inside a phase.
-[[maybe_unused]] const bool installedAtStart = (VehicleSystem::get(), true);
-}  // namespace
 
 void VehicleSystem::reset() {
     feed = InputFeed{};
@@ -155,6 +149,11 @@ void VehicleSystem::input() {
 }
 
 // ---- VehiclePackage -------------------------------------------------------------------------------
+
+void VehiclePackage::install() {
+    Physics::gravity();  // the physics world registers itself when first asked for
+    VehicleSystem::get();
+}
 
 BehaviourType VehiclePackage::behaviourType() { return VehicleSystem::get().behaviour; }
 void VehiclePackage::setBehaviourType(BehaviourType t) { VehicleSystem::get().behaviour = t; }

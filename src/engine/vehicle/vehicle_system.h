@@ -11,7 +11,8 @@ namespace engine {
 
 class VehicleSystem final : public System {
 public:
-    /// The package state, installed as an engine system on first use.
+    /// The package state; registered at SystemOrder::Vehicles by VehiclePackage::install or
+    /// on first use.
     static VehicleSystem& get();
 
     void input() override;

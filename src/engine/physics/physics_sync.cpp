@@ -1,0 +1,198 @@
+// Sync and step: object transforms into Bullet before the step, body poses out after it.
+#include "engine/physics/physics_internal.h"
+
+#include <cmath>
+
+namespace engine {
+
+using namespace detail;
+using namespace physics_impl;
+
+// ---- sync ---------------------------------------------------------------------------------------
+
+void PhysicsWorld::prepareQuery() {
+    if (structureDirty_) rebuildStructure();
+    if (filtersDirty_) prepare();
+    // Bodies are read where their transforms are now; static colliders once per frame and step.
+    for (BodyRecord* b : bodies_) syncBodyPose(*b);
+    std::int64_t stamp = Time::frameCount() * 4096 + steps_;
+    if (stamp != staticStamp_) {
+        staticStamp_ = stamp;
+        syncStaticsIn();
+    }
+}
+
+void PhysicsWorld::prepare() {
+    if (structureDirty_) rebuildStructure();
+    if (filtersDirty_) {
+        filtersDirty_ = false;
+        for (BodyRecord* b : bodies_) {
+            b->group = 0;  // forces the refresh
+            refreshFilter(*b, b->comp->gameObject().layer());
+        }
+        for (ColliderRecord* c : colliders_)
+            if (c->object) {
+                c->group = 0;
+                refreshFilter(*c, c->comp->gameObject().layer());
+            }
+    }
+    syncBodiesIn();
+    syncStaticsIn();
+}
+
+void PhysicsWorld::syncBodyPose(BodyRecord& br) {
+    BodyRecord* b = &br;
+    Rigidbody& rb = *b->comp;
+    GameObject& go = rb.gameObject();
+    if (go.layer() != b->layer) refreshFilter(*b, go.layer());
+    btRigidBody& body = *b->body;
+    Transform& t = go.transform();
+    Vec3 p = t.position();
+    Quat q = t.rotation();
+    bool moved = !sameExact(p, b->writtenPos) || !sameExact(q, b->writtenRot);
+    if (moved) {
+        btTransform tr(toBt(q), toBt(p + q * b->com));
+        body.setWorldTransform(tr);
+        body.setInterpolationWorldTransform(tr);
+        body.activate(true);
+        b->writtenPos = p;
+        b->writtenRot = q;
+        b->moveScheduled = false;
+        if (b->inWorld) world_->updateSingleAabb(&body);
+    }
+}
+
+void PhysicsWorld::syncBodiesIn() {
+    for (BodyRecord* b : bodies_) {
+        syncBodyPose(*b);
+        Rigidbody& rb = *b->comp;
+        GameObject& go = rb.gameObject();
+        btRigidBody& body = *b->body;
+        Transform& t = go.transform();
+        Vec3 p = b->writtenPos;
+        Quat q = b->writtenRot;
+        if (b->kinematicInWorld) {
+            if (b->moveScheduled) {
+                // Bullet derives the kinematic velocity from the interpolation pose to this one.
+                body.setWorldTransform(btTransform(toBt(b->moveRot), toBt(b->movePos + b->moveRot * b->com)));
+            } else {
+                body.setInterpolationWorldTransform(body.getWorldTransform());
+            }
+        }
+        // Solids on child objects follow their transforms relative to the body.
+        if (b->solids.size() > 0) {
+            Quat inv = q.inverse();
+            bool changed = false;
+            for (ColliderRecord* c : b->solids) {
+                Transform& ct = c->comp->transform();
+                if (&ct == &t) continue;
+                Vec3 cp = ct.position();
+                Quat cq = ct.rotation();
+                if (sameExact(cp, c->lastPos) && sameExact(cq, c->lastRot)) continue;
+                Vec3 cs = ct.lossyScale();
+                if (!sameExact(cs, c->lastScale)) c->shapeDirty = true;
+                c->lastPos = cp;
+                c->lastRot = cq;
+                Vec3 rel = inv * (cp + cq * c->localCenter - p);
+                btTransform tr(toBt((inv * cq).normalized()), toBt(rel - b->com));
+                b->compound->updateChildTransform(c->childIndex, tr, false);
+                changed = true;
+            }
+            if (changed) b->compound->recalculateLocalAabb();
+            for (ColliderRecord* c : b->solids)
+                if (c->shapeDirty) {
+                    rebuildCompound(*b);
+                    break;
+                }
+        }
+        for (ColliderRecord* c : b->triggers) {
+            Transform& ct = c->comp->transform();
+            Vec3 cp = ct.position();
+            Quat cq = ct.rotation();
+            if (c->comp->gameObject().layer() != c->layer) refreshFilter(*c, c->comp->gameObject().layer());
+            if (!sameExact(ct.lossyScale(), c->lastScale)) rebuildShape(*c);
+            c->lastPos = cp;
+            c->lastRot = cq;
+            c->object->setWorldTransform(btTransform(toBt(cq), toBt(cp + cq * c->localCenter)));
+        }
+        if (!b->wheels.empty()) {
+            Quat inv = q.inverse();
+            for (WheelRecord* w : b->wheels) {
+                Vec3 local = inv * (w->comp->transform().position() - p);
+                w->left = local.x < 0;
+                w->connectionCS = toBt(local - b->com);
+            }
+        }
+        b->preStepVelocity = body.getLinearVelocity();
+    }
+}
+
+void PhysicsWorld::syncStaticsIn() {
+    for (ColliderRecord* c : colliders_) {
+        if (c->owner || !c->object) continue;
+        GameObject& go = c->comp->gameObject();
+        if (go.layer() != c->layer) refreshFilter(*c, go.layer());
+        Transform& t = go.transform();
+        Vec3 p = t.position();
+        Quat q = t.rotation();
+        if (sameExact(p, c->lastPos) && sameExact(q, c->lastRot)) continue;
+        if (!sameExact(t.lossyScale(), c->lastScale)) rebuildShape(*c);
+        c->lastPos = p;
+        c->lastRot = q;
+        btTransform tr(toBt(q), toBt(p + q * c->localCenter));
+        c->object->setWorldTransform(tr);
+        c->object->setInterpolationWorldTransform(tr);
+        if (c->inWorld) world_->updateSingleAabb(c->object.get());
+    }
+}
+
+void PhysicsWorld::objectPoseOf(const BodyRecord& b, Vec3& pos, Quat& rot) {
+    const btTransform& tr = b.body->getWorldTransform();
+    rot = toQuat(tr.getRotation()).normalized();
+    pos = toVec(tr.getOrigin()) - rot * b.com;
+}
+
+void PhysicsWorld::writeBodiesOut() {
+    for (BodyRecord* b : bodies_) {
+        Transform& t = b->comp->transform();
+        if (b->kinematicInWorld) {
+            if (b->moveScheduled) {
+                b->moveScheduled = false;
+                t.setPosition(b->movePos);
+                t.setRotation(b->moveRot);
+                b->writtenPos = t.position();
+                b->writtenRot = t.rotation();
+            }
+            continue;
+        }
+        if (!b->body->isActive()) continue;
+        Vec3 p;
+        Quat q;
+        objectPoseOf(*b, p, q);
+        t.setPosition(p);
+        t.setRotation(q);
+        b->writtenPos = t.position();
+        b->writtenRot = t.rotation();
+    }
+}
+
+// ---- step ---------------------------------------------------------------------------------------
+
+void PhysicsWorld::fixedStep(float dt) {
+    if (dt <= 0) return;
+    prepare();
+    // Wheels push before Bullet integrates, so that a car at rest reads zero velocity and the
+    // suspension sees this step's gravity; the rays see the poses the step starts from.
+    for (BodyRecord* b : bodies_)
+        if (b->vehicle && b->inWorld) b->vehicle->updateAction(world_.get(), dt);
+    world_->stepSimulation(dt, 0, dt);
+    ++steps_;
+    writeBodiesOut();
+    // Queries after the step must see the bodies where they are now.
+    for (BodyRecord* b : bodies_)
+        if (b->inWorld && b->body->isActive()) world_->updateSingleAabb(b->body.get());
+    collectContacts();
+    deliverEvents();
+}
+
+}  // namespace engine
