@@ -57,6 +57,7 @@ enum class SystemOrder {
     UserInterface,  ///< delivers pointer and key events to the UI first, so the rest see its presses
     Physics,        ///< the physics world: steps bodies and delivers contacts
     Vehicles,       ///< the vehicle package: reads the input feed after the UI's pointer events
+    Ads,            ///< the ad provider: times its cards and reports their results
     Window,         ///< the window: swaps the finished frame in the render phase, last
 };
 

@@ -317,6 +317,8 @@ TEST_F(PrefsTest, WriteSurvivesAKillRightAfterSetReturns) {
             Prefs::setInt("round" + std::to_string(round), round * 1000 + 7);
             Prefs::setFloat("speed", static_cast<float>(round) + 0.25f);
             Prefs::setString("last", "round " + std::to_string(round));
+            // One noise write is committed before the kill can land, so the key always exists.
+            Prefs::setInt("noise", -1);
             const char byte = 1;
             if (write(ready[1], &byte, 1) != 1) _exit(1);
             // Keep writing, so the kill can land in the middle of a commit.

@@ -64,7 +64,7 @@ LocalAdProvider& LocalAdProvider::instance() {
 void Ads::useLocalProvider() {
     LocalAdProvider& p = LocalAdProvider::instance();
     if (!p.installed_) {
-        Engine::addSystem(&p, 50);
+        Engine::addSystem(&p, SystemOrder::Ads);
         p.installed_ = true;
     }
     setProvider(&p);
