@@ -223,8 +223,9 @@ bool CharacterWalker::blocked(Vec3 from, Vec3 step) const {
 }
 
 void CharacterWalker::update() {
-    float h = canWalk ? Input::getAxis("Horizontal") : 0.0f;
-    float v = canWalk ? Input::getAxis("Vertical") : 0.0f;
+    bool may = !mayWalk || mayWalk();
+    float h = may ? Input::getAxis("Horizontal") : 0.0f;
+    float v = may ? Input::getAxis("Vertical") : 0.0f;
     Vec2 in{h, v};
     if (float l = in.length(); l > 1) in = in / l;
     if (Animator* a = animator_.get()) {

@@ -8,6 +8,7 @@
 // <name> is every character asset in assets/Characters.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -76,8 +77,9 @@ public:
     float walkSpeed = 3.2f;       ///< m/s at full deflection
     float turnSpeed = 600.0f;     ///< degrees per second
     float radius = 0.32f;         ///< m kept between the character and a wall
-    /// Whether the axes move the character (off while a menu covers the room).
-    bool canWalk = true;
+    /// Asked every frame: whether the axes move the character now (a menu over the room says
+    /// no). Empty: always.
+    std::function<bool()> mayWalk;
     /// The last step's planar velocity, m/s.
     engine::Vec3 velocity() const { return velocity_; }
     void awake() override;

@@ -19,6 +19,7 @@ public:
     float distance = 4.6f;    ///< m behind the character, along the heading
     float height = 2.4f;      ///< m above the character's origin (its feet)
     float lookHeight = 1.0f;  ///< m above the feet: the point the rig looks at
+    float lookAhead = 0.0f;   ///< m ahead of the character, along the heading: frames what it walks to
     float yaw = 0.0f;         ///< degrees: compass heading the rig looks along (0 = +z)
     float damping = 6.0f;     ///< 1/s: how quickly the rig catches up
 

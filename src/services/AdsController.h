@@ -12,4 +12,10 @@ public:
     /// `callback` (which may be empty). `showAlways` has no effect.
     static void loadAndShowInterstitial(const std::function<void()>& callback, const std::string& gamePlacement,
                                         bool showAlways);
+    /// The ads switch: off for the rest of the run once turned off (the garage's "NoAds").
+    static void turnAdsOff();
+    static bool adsTurnedOn();
+
+private:
+    static inline bool adsOn = true;
 };

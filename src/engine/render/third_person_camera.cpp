@@ -13,7 +13,7 @@ bool ThirdPersonCamera::restingPose(Vec3& position, Quat& rotation) const {
     Vec3 feet = t->transform().position();
     Vec3 heading = Quat::euler(0, yaw, 0) * Vec3::forward();
     position = feet - heading * distance + Vec3{0, height, 0};
-    Vec3 look = feet + Vec3{0, lookHeight, 0} - position;
+    Vec3 look = feet + heading * lookAhead + Vec3{0, lookHeight, 0} - position;
     rotation = look.sqrLength() > 1e-6f ? Quat::lookRotation(look, Vec3::up()) : Quat::euler(0, yaw, 0);
     return true;
 }
