@@ -1,0 +1,191 @@
+// What the renderer's files share: GL helpers, offscreen targets, the GPU caches, uniform
+// locations, the lighting of a frame, and the renderer's state (Renderer::Impl) with one
+// member per pass. Private to vantori_engine_gl.
+//
+// Files: gl_helpers.cpp (shaders, frustum, targets, the puff atlas) | gl_resources.cpp
+// (programs, caches, init and shutdown) | gl_scene.cpp (the frame: lighting, shadow map,
+// cameras) | gl_meshes.cpp (opaque and transparent meshes, sky, blob shadows) |
+// gl_particles.cpp | gl_composite.cpp (bloom, tone mapping, grading) | gl_ui.cpp (UI,
+// present, frame read)
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include <epoxy/gl.h>
+
+#include "engine/render/gl/gl_renderer.h"
+
+namespace engine::gl {
+
+// ---- GL helpers -----------------------------------------------------------------------------------------
+
+GLuint program(const char* vs, const char* fs, const char* name);
+
+Vec3 toLinear(Color c);
+
+inline void uniform(GLint loc, Vec3 v) { glUniform3f(loc, v.x, v.y, v.z); }
+inline void uniform(GLint loc, const Mat4& m) { glUniformMatrix4fv(loc, 1, GL_FALSE, m.m.data()); }
+
+struct Plane {
+    Vec3 n;
+    float d;
+};
+
+/// Frustum planes of a view-projection matrix (normals point inwards).
+std::array<Plane, 6> frustumPlanes(const Mat4& vp);
+
+bool sphereVisible(const std::array<Plane, 6>& planes, Vec3 c, float r);
+
+struct Target {
+    GLuint fbo = 0, color = 0, depth = 0;  ///< depth: a texture (GL_DEPTH_COMPONENT24)
+    int w = 0, h = 0;
+    void release();
+    /// (Re)creates a target: a colour texture unless `format` is 0, a depth texture when
+    /// asked.
+    void ensure(int width, int height, GLenum internal, GLenum format, GLenum type, bool withDepth);
+};
+
+/// Whether `cam` draws objects of `g`'s layer.
+inline bool onLayer(const Camera& cam, const GameObject& g) { return (cam.cullingMask >> (g.layer() & 31)) & 1u; }
+
+/// Soft puffs for particles: four variations in a 2x2 atlas, white with alpha.
+std::vector<unsigned char> makePuffAtlas(int size);
+
+// ---- caches and locations -------------------------------------------------------------------------------
+
+struct GpuMesh {
+    GLuint vao = 0, vbo = 0, ebo = 0;
+    GLsizei count = 0;
+    std::uint64_t version = 0;
+    std::int64_t lastUsed = 0;
+};
+
+struct GpuTexture {
+    GLuint tex = 0;
+    std::uint64_t version = 0;
+    std::int64_t lastUsed = 0;
+};
+
+struct LitLocations {
+    GLint model, viewProj, normalMat, shadowMat, uvST, shadowNormalOffset;
+    GLint camPos, sunDir, sunColor, ambSky, ambEq, ambGround, shadowMode, shadowMap, shadowTexel, shadowDistance;
+    GLint lightCount, lightPos, lightColor, lightDir, fogMode, fogColor, fogParams;
+    GLint color, emission, smooth, metal, unlit, hasTex, receiveShadows, tex;
+};
+
+/// The uniforms of the lighting block, shared by the lit and particle programs.
+struct LightingLocations {
+    GLint camPos, sunDir, sunColor, ambSky, ambEq, ambGround, shadowMode, shadowMap, shadowTexel, shadowDistance;
+    GLint lightCount, lightPos, lightColor, lightDir, fogMode, fogColor, fogParams;
+    void find(GLuint p);
+};
+
+/// What every camera's lighting shares in a frame.
+struct FrameLighting {
+    Vec3 sunDir{0, -1, 0};
+    Vec3 sunColor;          ///< linear, times intensity
+    Vec3 ambSky, ambEq, ambGround;
+    int shadowMode = 0;
+    Mat4 shadowMat;
+    float shadowTexel = 1.0f / 1024.0f;
+    float shadowNormalOffset = 0.05f;
+    float shadowDistance = 0;
+    int fogMode = 0;
+    Vec3 fogColorLinear;
+    Vec3 fogParams;
+};
+
+struct CameraLights {
+    int count = 0;
+    float pos[32], color[32], dir[32];
+};
+
+struct ParticleVertex {
+    float cx, cy, cz, ox, oy, r, g, b, a, u, v;
+};
+
+struct DrawItem {
+    MeshRenderer* r;
+    const Material* m;
+    float depth;
+};
+
+/// One camera's pass: where it draws in the scene target and how it sees.
+struct CameraView {
+    Camera* cam = nullptr;
+    GLint vx = 0, vy = 0;
+    GLsizei vw = 1, vh = 1;
+    Mat4 vp;
+    std::array<Plane, 6> planes{};
+    Vec3 camPos, camFwd;
+    CameraLights lamps;
+};
+
+/// What the frame's passes read: the quality level, the environment and the sun.
+struct FrameInputs {
+    const QualitySettings::Level& q;
+    const RenderSettings::Environment& env;
+    Light* sun;
+    int sceneWidth, sceneHeight;  ///< the scene target, pixels
+};
+
+/// GL state the mesh draws of one camera carry from draw to draw.
+struct MeshDrawState {
+    GLuint boundVao = 0, boundTex = 0;
+    bool culling = true;
+};
+
+// ---- the renderer's state --------------------------------------------------------------------------------
+
+struct Renderer::Impl {
+    GLuint lit = 0, depth = 0, sky = 0, blob = 0, particle = 0, bright = 0, blur = 0, composite = 0;
+    LitLocations L{};
+    LightingLocations particleLighting{};
+    GLuint emptyVao = 0;
+    Target scene, depthCopy, frame, bloomA, bloomB, brightT;
+    GLuint shadowFbo = 0, shadowTex = 0;
+    int shadowRes = 0;
+    GLuint blobVao = 0, blobVbo = 0;
+    GLuint partVao = 0, partVbo = 0, partEbo = 0;
+    size_t partIndexCap = 0;
+    GLuint puffTex = 0, whiteTex = 0;
+    std::unordered_map<std::uint64_t, GpuMesh> meshes;
+    std::unordered_map<std::uint64_t, GpuTexture> textures;
+    std::int64_t frameNo = 0;
+    bool ready = false;
+    FrameLighting light;
+    std::vector<DrawItem> opaque, transparent;
+    std::vector<ParticleVertex> pverts;
+
+    // gl_resources.cpp
+    GpuMesh& meshOf(const Mesh& m);
+    GLuint texOf(const Texture2D& t);
+    void evictUnused();
+    void ensureShadowMap(int res);
+    void setLighting(const LightingLocations& l, const Camera& cam, const CameraLights& lamps) const;
+
+    // gl_scene.cpp
+    void prepareLighting(const FrameInputs& in);
+    void renderShadowMap(const FrameInputs& in, Camera* primary, FrameStats& stats);
+    /// Draws one camera into the scene target; true when it asks for post-processing.
+    bool renderCamera(Camera& cam, const FrameInputs& in, float kx, float ky, FrameStats& stats);
+
+    // gl_meshes.cpp
+    void collectVisible(const CameraView& view);
+    void drawItem(const DrawItem& it, MeshDrawState& st, FrameStats& stats);
+    void drawOpaque(const CameraView& view, MeshDrawState& st, FrameStats& stats);
+    void drawSky(const CameraView& view, const FrameInputs& in);
+    void drawBlobShadows(const CameraView& view, FrameStats& stats);
+    void drawTransparent(MeshDrawState& st, FrameStats& stats);
+
+    // gl_particles.cpp
+    void drawParticles(const CameraView& view, const FrameInputs& in, FrameStats& stats);
+
+    // gl_composite.cpp
+    void compositeFrame(bool post, int width, int height, FrameStats& stats);
+};
+
+}  // namespace engine::gl

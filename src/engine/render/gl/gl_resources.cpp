@@ -1,0 +1,235 @@
+// The renderer's resources: the GPU copies of meshes and pictures, the shadow map, the
+// lighting uniforms, and the programs and built-in pictures made at start.
+#include <string>
+
+#include "engine/render/gl/gl_internal.h"
+#include "engine/render/gl/shaders.h"
+
+namespace engine::gl {
+
+// ---- caches ---------------------------------------------------------------------------------------------
+
+GpuMesh& Renderer::Impl::meshOf(const Mesh& m) {
+    GpuMesh& g = meshes[m.uid()];
+    g.lastUsed = frameNo;
+    if (g.vao && g.version == m.version()) return g;
+    if (!g.vao) {
+        glGenVertexArrays(1, &g.vao);
+        glGenBuffers(1, &g.vbo);
+        glGenBuffers(1, &g.ebo);
+    }
+    glBindVertexArray(g.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+    static_assert(sizeof(Mesh::Vertex) == 8 * sizeof(float), "vertex layout");
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(m.vertices.size() * sizeof(Mesh::Vertex)), m.vertices.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ebo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(m.indices.size() * sizeof(std::uint32_t)), m.indices.data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Mesh::Vertex), reinterpret_cast<void*>(0));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Mesh::Vertex), reinterpret_cast<void*>(3 * sizeof(float)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Mesh::Vertex), reinterpret_cast<void*>(6 * sizeof(float)));
+    g.count = GLsizei(m.indices.size());
+    g.version = m.version();
+    return g;
+}
+
+GLuint Renderer::Impl::texOf(const Texture2D& t) {
+    GpuTexture& g = textures[t.uid()];
+    g.lastUsed = frameNo;
+    if (g.tex && g.version == t.version()) return g.tex;
+    if (!g.tex) glGenTextures(1, &g.tex);
+    glBindTexture(GL_TEXTURE_2D, g.tex);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.width(), t.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, t.pixels32().data());
+    GLint wrap = t.wrapMode == TextureWrapMode::Clamp ? GL_CLAMP_TO_EDGE
+               : t.wrapMode == TextureWrapMode::Mirror ? GL_MIRRORED_REPEAT : GL_REPEAT;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    if (t.filterMode == FilterMode::Point) {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    } else {
+        glGenerateMipmap(GL_TEXTURE_2D);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    }
+    g.version = t.version();
+    return g.tex;
+}
+
+void Renderer::Impl::evictUnused() {
+    if (frameNo % 600 != 0) return;
+    for (auto it = meshes.begin(); it != meshes.end();) {
+        if (frameNo - it->second.lastUsed > 600) {
+            glDeleteVertexArrays(1, &it->second.vao);
+            glDeleteBuffers(1, &it->second.vbo);
+            glDeleteBuffers(1, &it->second.ebo);
+            it = meshes.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = textures.begin(); it != textures.end();) {
+        if (frameNo - it->second.lastUsed > 600) {
+            glDeleteTextures(1, &it->second.tex);
+            it = textures.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void Renderer::Impl::ensureShadowMap(int res) {
+    if (shadowTex && shadowRes == res) return;
+    if (shadowTex) glDeleteTextures(1, &shadowTex);
+    if (!shadowFbo) glGenFramebuffers(1, &shadowFbo);
+    glGenTextures(1, &shadowTex);
+    glBindTexture(GL_TEXTURE_2D, shadowTex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, res, res, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex, 0);
+    glDrawBuffer(GL_NONE);
+    glReadBuffer(GL_NONE);
+    shadowRes = res;
+}
+
+void Renderer::Impl::setLighting(const LightingLocations& l, const Camera& cam, const CameraLights& lamps) const {
+    uniform(l.camPos, cam.transform().position());
+    uniform(l.sunDir, light.sunDir);
+    uniform(l.sunColor, light.sunColor);
+    uniform(l.ambSky, light.ambSky);
+    uniform(l.ambEq, light.ambEq);
+    uniform(l.ambGround, light.ambGround);
+    glUniform1i(l.shadowMode, light.shadowMode);
+    glUniform1i(l.shadowMap, 1);
+    glUniform1f(l.shadowTexel, light.shadowTexel);
+    glUniform1f(l.shadowDistance, light.shadowDistance);
+    glUniform1i(l.lightCount, lamps.count);
+    if (lamps.count) {
+        glUniform4fv(l.lightPos, lamps.count, lamps.pos);
+        glUniform4fv(l.lightColor, lamps.count, lamps.color);
+        glUniform4fv(l.lightDir, lamps.count, lamps.dir);
+    }
+    glUniform1i(l.fogMode, light.fogMode);
+    uniform(l.fogColor, light.fogColorLinear);
+    uniform(l.fogParams, light.fogParams);
+}
+
+// ---- start and stop -------------------------------------------------------------------------------------
+
+Renderer::Renderer() : d_(std::make_unique<Impl>()) {}
+Renderer::~Renderer() = default;
+
+bool Renderer::init() {
+    Impl& d = *d_;
+    namespace s = shaders;
+    const std::string litFs = std::string("#version 330 core\n") + s::kLightingGlsl + s::kLitFragment;
+    const std::string partFs = std::string("#version 330 core\n") + s::kLightingGlsl + s::kParticleFragment;
+    d.lit = program(s::kLitVertex, litFs.c_str(), "lit");
+    d.depth = program(s::kDepthVertex, s::kDepthFragment, "depth");
+    d.sky = program(s::kFullscreenVertex, s::kSkyFragment, "sky");
+    d.blob = program(s::kBlobVertex, s::kBlobFragment, "blob shadow");
+    d.particle = program(s::kParticleVertex, partFs.c_str(), "particle");
+    d.bright = program(s::kFullscreenVertex, s::kBrightFragment, "bright pass");
+    d.blur = program(s::kFullscreenVertex, s::kBlurFragment, "blur");
+    d.composite = program(s::kFullscreenVertex, s::kCompositeFragment, "composite");
+    if (!d.lit || !d.depth || !d.sky || !d.blob || !d.particle || !d.bright || !d.blur || !d.composite) return false;
+
+    GLuint p = d.lit;
+    auto loc = [&](const char* n) { return glGetUniformLocation(p, n); };
+    d.L = {loc("uModel"), loc("uViewProj"), loc("uNormalMat"), loc("uShadowMat"), loc("uUvST"), loc("uShadowNormalOffset"),
+           loc("uCamPos"), loc("uSunDir"), loc("uSunColor"), loc("uAmbSky"), loc("uAmbEq"), loc("uAmbGround"),
+           loc("uShadowMode"), loc("uShadowMap"), loc("uShadowTexel"), loc("uShadowDistance"), loc("uLightCount"),
+           loc("uLightPos"), loc("uLightColor"), loc("uLightDir"), loc("uFogMode"), loc("uFogColor"), loc("uFogParams"),
+           loc("uColor"), loc("uEmission"), loc("uSmooth"), loc("uMetal"), loc("uUnlit"), loc("uHasTex"),
+           loc("uReceiveShadows"), loc("uTex")};
+    d.particleLighting.find(d.particle);
+
+    glGenVertexArrays(1, &d.emptyVao);
+
+    glGenVertexArrays(1, &d.blobVao);
+    glGenBuffers(1, &d.blobVbo);
+    glBindVertexArray(d.blobVao);
+    glBindBuffer(GL_ARRAY_BUFFER, d.blobVbo);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), reinterpret_cast<void*>(0));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
+
+    glGenVertexArrays(1, &d.partVao);
+    glGenBuffers(1, &d.partVbo);
+    glGenBuffers(1, &d.partEbo);
+    glBindVertexArray(d.partVao);
+    glBindBuffer(GL_ARRAY_BUFFER, d.partVbo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, d.partEbo);
+    const GLsizei stride = sizeof(ParticleVertex);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(5 * sizeof(float)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(9 * sizeof(float)));
+    glBindVertexArray(0);
+
+    const int puff = 128;
+    auto px = makePuffAtlas(puff);
+    glGenTextures(1, &d.puffTex);
+    glBindTexture(GL_TEXTURE_2D, d.puffTex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, puff, puff, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    const unsigned char white[4] = {255, 255, 255, 255};
+    glGenTextures(1, &d.whiteTex);
+    glBindTexture(GL_TEXTURE_2D, d.whiteTex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    d.ready = true;
+    return true;
+}
+
+void Renderer::shutdown() {
+    Impl& d = *d_;
+    if (!d.ready) return;
+    for (auto& [id, m] : d.meshes) {
+        glDeleteVertexArrays(1, &m.vao);
+        glDeleteBuffers(1, &m.vbo);
+        glDeleteBuffers(1, &m.ebo);
+    }
+    d.meshes.clear();
+    for (auto& [id, t] : d.textures) glDeleteTextures(1, &t.tex);
+    d.textures.clear();
+    for (GLuint p : {d.lit, d.depth, d.sky, d.blob, d.particle, d.bright, d.blur, d.composite}) glDeleteProgram(p);
+    d.scene.release();
+    d.depthCopy.release();
+    d.frame.release();
+    d.bloomA.release();
+    d.bloomB.release();
+    d.brightT.release();
+    if (d.shadowTex) glDeleteTextures(1, &d.shadowTex);
+    if (d.shadowFbo) glDeleteFramebuffers(1, &d.shadowFbo);
+    GLuint vaos[] = {d.emptyVao, d.blobVao, d.partVao};
+    glDeleteVertexArrays(3, vaos);
+    GLuint bufs[] = {d.blobVbo, d.partVbo, d.partEbo};
+    glDeleteBuffers(3, bufs);
+    GLuint texs[] = {d.puffTex, d.whiteTex};
+    glDeleteTextures(2, texs);
+    d = Impl{};
+}
+
+unsigned Renderer::textureOf(const Texture2D& t) { return d_->texOf(t); }
+
+}  // namespace engine::gl
