@@ -3,10 +3,12 @@
 #include <ostream>
 
 #include "app/script_runner.h"
+#include "content/car_icons.h"
 #include "content/engine_demo.h"
 #include "content/drive_content.h"
 #include "content/menu_scenes.h"
 #include "platform/engine.h"
+#include "platform/window.h"
 #include "state/PlayerModel.h"
 #ifdef VANTORI_HAVE_WINDOW_DEMO
 #include "content/window_demo.h"
@@ -17,7 +19,8 @@ namespace app {
 using namespace engine;
 
 void registerGame(bool windowed) {
-    (void)windowed;
+    // The car icons are taken with the window's renderer; headless runs only read them.
+    if (windowed) content::setPictureRenderer(&Window::renderPicture);
     content::registerEngineDemoScene();
     content::registerMenuScenes();
     content::registerDriveContent();

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "content/car_icons.h"
 #include "content/menu_look.h"
 #include "content/menu_scenes.h"
 #include "hud/KeyShortcuts.h"
@@ -16,7 +17,14 @@ using namespace engine;
 
 namespace {
 
+/// Makes sure every car has its icon, drawing the missing ones while the title shows.
+class CarIconStudio : public Component {
+public:
+    void start() override { prepareCarIcons(); }
+};
+
 void buildIntro() {
+    GameObject::create("Car_Icons").addComponent<CarIconStudio>();
     look::soundEffects();
 
     Canvas& canvas = look::canvas("Title");
