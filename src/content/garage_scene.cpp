@@ -467,10 +467,11 @@ public:
 class CustomizeView : public Component {
 public:
     Ref<Text> carName;
-    Ref<GameObject> garageBar;  ///< the mode buttons, hidden while customising
+    std::vector<Ref<GameObject>> hidden;  ///< the room's controls, hidden while customising
     void onEnable() override {
         if (Text* t = carName.get()) t->setText(PlayerModel::instance().SelectedCar());
-        if (GameObject* b = garageBar.get()) b->setActive(false);
+        for (auto& h : hidden)
+            if (GameObject* g = h.get()) g->setActive(false);
     }
     void update() override {
         CameraController* cam = CameraController::Instance();
@@ -495,7 +496,8 @@ public:
             cam->changeCameraToDefaultPosition();
         }
         gameObject().setActive(false);
-        if (GameObject* b = garageBar.get()) b->setActive(true);
+        for (auto& h : hidden)
+            if (GameObject* g = h.get()) g->setActive(true);
         if (GameObject* j = hub.joystickCanvas.get()) j->setActive(true);
         GameManager::Instance().blockRaycast = false;
         if (GaragePlayerScript* p = garagePlayer()) p->joystickReleased();
@@ -563,7 +565,7 @@ void buildGarage() {
                                   TextAnchor::MiddleLeft, true);
     Button& driver = look::button(root, "Choose_Character_Button", "DRIVER", look::ButtonStyle::Secondary, {0, 1},
                                   {24, -112}, {150, 46}, 20);
-    hint(root, "Driver_Hint", "K", {0, 1}, {182, -112}, {40, 46}, TextAnchor::MiddleLeft);
+    Text& driverHint = hint(root, "Driver_Hint", "K", {0, 1}, {182, -112}, {40, 46}, TextAnchor::MiddleLeft);
 
     // Money and the no-ads switch, top right.
     Image& money = card(root, "Money_Panel", {1, 1}, {-24, -24}, {260, 76}, look::amber);
@@ -573,7 +575,7 @@ void buildGarage() {
                                  TextAnchor::MiddleRight, true);
     Button& noAds = look::button(root, "NoAds", "NO ADS", look::ButtonStyle::Secondary, {1, 1}, {-24, -112},
                                  {150, 46}, 20);
-    hint(root, "NoAds_Hint", "N", {1, 1}, {-182, -112}, {40, 46}, TextAnchor::MiddleRight);
+    Text& noAdsHint = hint(root, "NoAds_Hint", "N", {1, 1}, {-182, -112}, {40, 46}, TextAnchor::MiddleRight);
 
     // The modes, down the right side.
     RectTransform& bar = UiFactory::element(root, "Garage_Bar", {1, 0.5f}, {-24, -40}, {300, 420});
@@ -705,8 +707,9 @@ void buildGarage() {
                TextAnchor::MiddleCenter, true, look::teal);
     Text& customizeCar = look::text(title.transform(), "Customize_Car_Text", "", 34, {0.5f, 1}, {0, -36}, {480, 48},
                                     TextAnchor::MiddleCenter, true);
+    look::panel(customizeView.transform(), "Customize_Info_Panel", look::card, {0.5f, 0}, {0, 44}, {820, 84}, 18);
     look::text(customizeView.transform(), "Customize_Info", "Wheels, paint and tuning pages are coming soon", 20,
-               {0.5f, 0}, {0, 92}, {700, 28}, TextAnchor::MiddleCenter, false, look::mutedText);
+               {0.5f, 0}, {0, 92}, {700, 28}, TextAnchor::MiddleCenter, true, look::white);
     look::text(customizeView.transform(), "Customize_Orbit_Hint",
                "Drag, the arrow keys or the right stick turn the view around the car", 18, {0.5f, 0}, {0, 60},
                {800, 26}, TextAnchor::MiddleCenter, false, look::mutedText);
@@ -721,7 +724,9 @@ void buildGarage() {
                                                      back.gameObject());
     hub.customizeCarCanvas = customizeView;
 
-    view.garageBar = bar.gameObject();
+    for (GameObject* g : {&bar.gameObject(), &driver.gameObject(), &driverHint.gameObject(), &noAds.gameObject(),
+                          &noAdsHint.gameObject()})
+        view.hidden.push_back(Ref<GameObject>(*g));
 
     // The world choice, over the garage.
     Image& dim = look::panel(root, "World_Choice", {0.0f, 0.02f, 0.05f, 0.72f}, {0.5f, 0.5f}, {}, {1280, 720}, 0, true);
