@@ -20,10 +20,11 @@
 #include "garage/GaragePlayerScript.h"
 #include "garage/MenuItemScript.h"
 #include "garage/VehicleCustomizer.h"
-#include "hud/InputManager.h"
-#include "hud/KeyShortcuts.h"
-#include "menus/LoadingProgress.h"
-#include "menus/MainMenuManager.h"
+#include "controls/Controls.h"
+#include "controls/InputManager.h"
+#include "controls/KeyShortcuts.h"
+#include "garage/MainMenuManager.h"
+#include "loading/LoadingProgress.h"
 #include "multiplayer/VehicleScript.h"
 #include "platform/engine.h"
 #include "platform/input.h"
@@ -351,16 +352,16 @@ public:
     void update() override {
         if (starting) return;
         int n = static_cast<int>(freeDriveWorlds().size());
-        if (InputManager::getSingleTouchBool("RightScene")) {
+        if (InputManager::getSingleTouchBool(Controls::RightScene)) {
             look::click();
             select((currentSceneIndex + 1) % n);
         }
-        if (InputManager::getSingleTouchBool("LeftScene")) {
+        if (InputManager::getSingleTouchBool(Controls::LeftScene)) {
             look::click();
             select((currentSceneIndex - 1 + n) % n);
         }
-        if (InputManager::getSingleTouchBool("StartGame")) startGame();
-        else if (InputManager::getSingleTouchBool("BackScene")) back();
+        if (InputManager::getSingleTouchBool(Controls::StartGame)) startGame();
+        else if (InputManager::getSingleTouchBool(Controls::BackScene)) back();
     }
 
 private:
@@ -742,9 +743,9 @@ void buildGarage() {
     auto& panel = dim.gameObject().addComponent<WorldChoicePanel>();
     int seed = 7;
     for (const FreeWorld& w : freeDriveWorlds()) panel.pictures.push_back(worldPicture(pictureHolder.transform(), w, seed += 31));
-    Button& leftScene = look::button(worldCard, "LeftScene", "\xE2\x97\x80", look::ButtonStyle::Round, {0.5f, 1},
+    Button& leftScene = look::button(worldCard, Controls::LeftScene, "\xE2\x97\x80", look::ButtonStyle::Round, {0.5f, 1},
                                      {-340, -160}, {64, 64}, 24);
-    Button& rightScene = look::button(worldCard, "RightScene", "\xE2\x96\xB6", look::ButtonStyle::Round, {0.5f, 1},
+    Button& rightScene = look::button(worldCard, Controls::RightScene, "\xE2\x96\xB6", look::ButtonStyle::Round, {0.5f, 1},
                                       {340, -160}, {64, 64}, 24);
     for (std::size_t i = 0; i < freeDriveWorlds().size(); ++i) {
         float x = (static_cast<float>(i) - (static_cast<float>(freeDriveWorlds().size()) - 1) * 0.5f) * 26.0f;
@@ -755,9 +756,9 @@ void buildGarage() {
     panel.infoText = look::text(worldCard, "World_Info", "", 20, {0.5f, 1}, {0, -390}, {640, 56},
                                 TextAnchor::UpperCenter, false, look::mutedText);
     Button& backButton =
-        look::button(worldCard, "BackScene", "BACK", look::ButtonStyle::Secondary, {0.5f, 0}, {-150, 30}, {220, 66}, 26);
+        look::button(worldCard, Controls::BackScene, "BACK", look::ButtonStyle::Secondary, {0.5f, 0}, {-150, 30}, {220, 66}, 26);
     Button& startGame =
-        look::button(worldCard, "StartGame", "START", look::ButtonStyle::Primary, {0.5f, 0}, {140, 30}, {280, 66}, 28);
+        look::button(worldCard, Controls::StartGame, "START", look::ButtonStyle::Primary, {0.5f, 0}, {140, 30}, {280, 66}, 28);
     panel.garageBar = bar.gameObject();
     hub.chooseSceneCanvas = dim.gameObject();
 

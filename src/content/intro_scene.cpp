@@ -6,8 +6,8 @@
 #include "content/car_icons.h"
 #include "content/menu_look.h"
 #include "content/menu_scenes.h"
-#include "hud/KeyShortcuts.h"
-#include "menus/IntroLoader.h"
+#include "controls/KeyShortcuts.h"
+#include "loading/IntroLoader.h"
 #include "platform/engine.h"
 #include "platform/ui.h"
 

@@ -1,8 +1,9 @@
 #include "garage/CameraController.h"
 
-#include "hud/InputManager.h"
+#include "controls/InputManager.h"
 #include "platform/input.h"
 #include "platform/physics.h"
+#include "platform/process_wide.h"
 #include "platform/render.h"
 #include "platform/time.h"
 #include "state/GameManager.h"
@@ -11,7 +12,7 @@ using namespace engine;
 
 namespace {
 Ref<CameraController>& running() {
-    static Ref<CameraController> cam;
+    static ProcessWide<Ref<CameraController>> cam;
     return cam;
 }
 constexpr int kCustomizeMarkerMask = 1 << 9;

@@ -1,6 +1,6 @@
 #include "garage/CameraStartAnimation.h"
 
-#include "menus/AdditiveSceneManager.h"
+#include "loading/AdditiveSceneManager.h"
 #include "platform/time.h"
 #include "state/GameManager.h"
 

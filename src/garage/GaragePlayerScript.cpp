@@ -2,8 +2,8 @@
 
 #include "garage/CameraController.h"
 #include "garage/GarageSounds.h"
-#include "hud/InputManager.h"
-#include "menus/MainMenuManager.h"
+#include "controls/InputManager.h"
+#include "garage/MainMenuManager.h"
 #include "garage/VehicleCustomizer.h"
 #include "platform/analytics.h"
 #include "platform/input.h"

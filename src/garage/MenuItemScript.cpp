@@ -1,7 +1,7 @@
 #include "garage/MenuItemScript.h"
 
 #include "garage/CameraController.h"
-#include "menus/MainMenuManager.h"
+#include "garage/MainMenuManager.h"
 
 void MenuItemScript::onEnable() {
     if (!MainMenuManager::running() || !cameraHolder) return;

@@ -1,6 +1,5 @@
 #include "garage/camermovement.h"
 
-#include "platform/engine.h"
 #include "platform/input.h"
 #include "platform/render.h"
 #include "platform/scene.h"
@@ -36,12 +35,6 @@ Vec3 camermovement::inputPosition() const {
 }
 
 void camermovement::update() {
-    // The smoothed pan is class-wide: a new engine run starts it from rest.
-    static const bool resettable = [] {
-        Engine::onReset([] { deltaTouchPosition = {}; });
-        return true;
-    }();
-    (void)resettable;
     if (isCanReact) handleTouch();
     move();
 }
@@ -50,7 +43,7 @@ void camermovement::handleTouch() {
     currentDeltaTouchPosition = {};
     float dt = Time::deltaTime();
     if (isStartMoving()) {
-        deltaTouchPosition = {};
+        *deltaTouchPosition = {};
         lastTouchPositions[0] = inputPosition();
         return;
     }
@@ -58,18 +51,18 @@ void camermovement::handleTouch() {
         Vec3 now = inputPosition();
         currentDeltaTouchPosition = (now - lastTouchPositions[0]) * -10.0f;
         lastTouchPositions[0] = now;
-        deltaTouchPosition = Vec3::lerp(deltaTouchPosition, currentDeltaTouchPosition, dt * moveSpeed);
+        *deltaTouchPosition = Vec3::lerp(*deltaTouchPosition, currentDeltaTouchPosition, dt * moveSpeed);
         return;
     }
-    deltaTouchPosition = Vec3::lerp(deltaTouchPosition, Vec3::zero(), dt);
+    *deltaTouchPosition = Vec3::lerp(*deltaTouchPosition, Vec3::zero(), dt);
 }
 
 void camermovement::move() {
     Camera* cam = camera.get();
     if (!cam) return;
-    deltaTouchPosition.y = 0;
+    deltaTouchPosition->y = 0;
     Transform& t = cam->transform();
-    Vec3 p = t.position() + deltaTouchPosition;
+    Vec3 p = t.position() + *deltaTouchPosition;
     if (Scene* s = SceneManager::activeScene(); s && s->name() == "ChooseCharacter") p.x = characterSceneX;
     // The limit holds after the pan: clamping before it would let every frame's pan carry the
     // camera past the limit.

@@ -7,6 +7,7 @@
 
 #include "platform/math.h"
 #include "platform/object.h"
+#include "platform/process_wide.h"
 
 namespace engine {
 class Camera;
@@ -25,7 +26,7 @@ public:
     /// Entry 0 holds the last touch position in world units.
     std::array<engine::Vec3, 2> lastTouchPositions{};
     /// The smoothed per-frame pan, m.
-    static inline engine::Vec3 deltaTouchPosition{};
+    static inline engine::ProcessWide<engine::Vec3> deltaTouchPosition;
     /// This frame's raw pan, m.
     engine::Vec3 currentDeltaTouchPosition{};
     /// x the camera keeps in the character selection.

@@ -1,6 +1,5 @@
 #include "services/AdsController.h"
 
-#include "platform/engine.h"
 #include "platform/log.h"
 
 void AdsController::loadAndShowInterstitial(const std::function<void()>& callback, const std::string& gamePlacement,
@@ -9,12 +8,5 @@ void AdsController::loadAndShowInterstitial(const std::function<void()>& callbac
     if (callback) callback();
 }
 
-void AdsController::turnAdsOff() {
-    static const bool resettable = [] {
-        engine::Engine::onReset([] { adsOn = true; });
-        return true;
-    }();
-    (void)resettable;
-    adsOn = false;
-}
+void AdsController::turnAdsOff() { *adsOn = false; }
 bool AdsController::adsTurnedOn() { return adsOn; }

@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/process_wide.h"
+
 class AdsController {
 public:
     /// Shows an interstitial for `gamePlacement` ("ploice_lose", "online_lose", ...), then runs
@@ -17,5 +19,5 @@ public:
     static bool adsTurnedOn();
 
 private:
-    static inline bool adsOn = true;
+    static inline engine::ProcessWide<bool> adsOn{[] { return true; }};
 };
