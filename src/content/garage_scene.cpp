@@ -35,6 +35,7 @@
 #include "platform/vehicle.h"
 #include "state/CarData.h"
 #include "state/Enums.h"
+#include "state/GameLayers.h"
 #include "state/GameData.h"
 #include "state/GameManager.h"
 #include "state/PlayerModel.h"
@@ -55,7 +56,7 @@ namespace {
 
 // ---- room ------------------------------------------------------------------------------------------------------
 
-constexpr int kCustomizeLayer = 9;
+constexpr int kCustomizeLayer = GameLayers::CustomizeMarker;
 constexpr int kCircleLayer = GaragePlayerScript::circleLayer;
 const Vec3 kTurntableAt{0, 0, 3.4f};
 const Vec3 kCircleAt{0, 0, -2.1f};
@@ -154,6 +155,8 @@ struct Room {
 
 Room buildRoom() {
     Room room;
+    Layers::setName(GameLayers::CustomizeMarker, GameLayers::CustomizeMarkerName);
+    Layers::setName(GameLayers::DisplayCircle, GameLayers::DisplayCircleName);
     GameObject& lighting = GameObject::create("Showroom_Lighting");
     lighting.addComponent<ShowroomLighting>();
 
@@ -486,7 +489,7 @@ public:
             y -= Input::getGamepadAxis(GamepadAxis::RightY);
             if (std::abs(x) > 0.15f || std::abs(y) > 0.15f) cam->orbitBy(Vec2{x, y} * (Time::deltaTime() * 6.0f));
         }
-        if (InputManager::getSingleTouchBool("Customize_Back")) back();
+        if (InputManager::getSingleTouchBool(Controls::CustomizeBack)) back();
     }
     void back() {
         look::click();
@@ -520,12 +523,32 @@ Text& hint(Transform& parent, const std::string& name, const std::string& keys, 
     return look::text(parent, name, keys, 15, anchor, at, size, align, false, look::mutedText);
 }
 
-void buildGarage() {
-    look::soundEffects();
-    Room room = buildRoom();
+/// What the garage's building steps hand each other.
+struct GarageUi {
+    Room room;
+    MainMenuManager* hub = nullptr;
+    Canvas* canvas = nullptr;
+    Transform* root = nullptr;
+    GarageRoom* roomLink = nullptr;
+    GameObject* bar = nullptr;
+    std::vector<GameObject*> modeButtons;
+    /// Room controls the customise view hides.
+    std::vector<GameObject*> roomControls;
+    Button* driver = nullptr;
+    Button* noAds = nullptr;
+    Button* left = nullptr;
+    Button* right = nullptr;
+    Button* buy = nullptr;
+    Button* customize = nullptr;
+};
 
+/// The hub with the showroom cars (in carsName order) parked on the spot, and the camera's
+/// controller with its post-processing (off until customising at high quality).
+void buildHub(GarageUi& ui) {
+    Room& room = ui.room;
     GameObject& hubObject = GameObject::create("MainMenuManager");
     auto& hub = hubObject.addComponent<MainMenuManager>();
+    ui.hub = &hub;
     hub.carsName = showroomCars();
     hub.placeToInstantiate = Ref<GameObject>(*room.spot);
     hub.thirdPersonCamera = Ref<ThirdPersonCamera>(room.rig->getComponent<ThirdPersonCamera>());
@@ -552,19 +575,18 @@ void buildGarage() {
     camCtl.postProcessVolume = Ref<PostProcessVolume>(volume);
     camCtl.postProcessLayer = Ref<PostProcessLayer>(layer);
 
-    Canvas& canvas = look::canvas("Garage_UI");
-    Transform& root = canvas.transform();
-    auto& roomLink = canvas.gameObject().addComponent<GarageRoom>();
-    auto& markers = canvas.gameObject().addComponent<CustomizeMarkers>();
-    for (GameObject* m : room.markers) markers.names.push_back(m->name());
+}
 
-    // Player and driver, top left.
+/// The player's name and the driver button, top left; the money and the no-ads switch, top right.
+void buildCorners(GarageUi& ui) {
+    MainMenuManager& hub = *ui.hub;
+    Transform& root = *ui.root;
     Image& player = card(root, "Player_Panel", {0, 1}, {24, -24}, {300, 76}, look::teal);
     look::text(player.transform(), "Garage_Label", "GARAGE", 15, {0, 1}, {20, -10}, {260, 22}, TextAnchor::MiddleLeft,
                true, look::teal);
     hub.nicknameText = look::text(player.transform(), "Nickname_Text", "", 28, {0, 1}, {20, -32}, {260, 36},
                                   TextAnchor::MiddleLeft, true);
-    Button& driver = look::button(root, "Choose_Character_Button", "DRIVER", look::ButtonStyle::Secondary, {0, 1},
+    Button& driver = look::button(root, Controls::ChooseCharacterButton, "DRIVER", look::ButtonStyle::Secondary, {0, 1},
                                   {24, -112}, {150, 46}, 20);
     Text& driverHint = hint(root, "Driver_Hint", "K", {0, 1}, {182, -112}, {40, 46}, TextAnchor::MiddleLeft);
 
@@ -574,40 +596,54 @@ void buildGarage() {
                true, look::amber);
     hub.playerMoney = look::text(money.transform(), "Money_Text", "", 30, {1, 1}, {-20, -32}, {220, 36},
                                  TextAnchor::MiddleRight, true);
-    Button& noAds = look::button(root, "NoAds", "NO ADS", look::ButtonStyle::Secondary, {1, 1}, {-24, -112},
+    Button& noAds = look::button(root, Controls::NoAds, "NO ADS", look::ButtonStyle::Secondary, {1, 1}, {-24, -112},
                                  {150, 46}, 20);
     Text& noAdsHint = hint(root, "NoAds_Hint", "N", {1, 1}, {-182, -112}, {40, 46}, TextAnchor::MiddleRight);
 
-    // The modes, down the right side.
+    ui.driver = &driver;
+    ui.noAds = &noAds;
+    ui.roomControls.insert(ui.roomControls.end(),
+                           {&driver.gameObject(), &driverHint.gameObject(), &noAds.gameObject(), &noAdsHint.gameObject()});
+}
+
+/// The modes, down the right side.
+void buildModeBar(GarageUi& ui) {
+    Transform& root = *ui.root;
     RectTransform& bar = UiFactory::element(root, "Garage_Bar", {1, 0.5f}, {-24, -40}, {300, 420});
     struct ModeDef {
         const char* name;
         const char* label;
         const char* keys;
     };
-    const ModeDef modes[] = {{"Start_Button", "FREE DRIVE", "Enter"},
-                             {"Police_Pursuit", "POLICE PURSUIT", "P"},
-                             {"Traffic", "TRAFFIC", "T"},
-                             {"Online_Button", "ONLINE RACE", "O"},
-                             {"Arena_Button", "ARENA", "R"}};
-    std::vector<GameObject*> modeButtons;
+    const ModeDef modes[] = {{Controls::StartButton, "FREE DRIVE", "Enter"},
+                             {Controls::PolicePursuit, "POLICE PURSUIT", "P"},
+                             {Controls::Traffic, "TRAFFIC", "T"},
+                             {Controls::OnlineButton, "ONLINE RACE", "O"},
+                             {Controls::ArenaButton, "ARENA", "R"}};
     float y = -10;
     for (const ModeDef& m : modes) {
-        bool primary = std::string(m.name) == "Start_Button";
+        bool primary = std::string(m.name) == Controls::StartButton;
         Vec2 size = primary ? Vec2{260, 76} : Vec2{260, 58};
         Button& b = look::button(bar.transform(), m.name, m.label,
                                  primary ? look::ButtonStyle::Primary : look::ButtonStyle::Secondary, {1, 1}, {0, y},
                                  size, primary ? 30 : 22);
         hint(bar.transform(), std::string(m.name) + "_Hint", m.keys, {1, 1}, {-266, y - size.y * 0.5f + 12}, {60, 24},
              TextAnchor::MiddleRight);
-        modeButtons.push_back(&b.gameObject());
+        ui.modeButtons.push_back(&b.gameObject());
         y -= size.y + 14;
     }
     hint(bar.transform(), "Pad_Hint", "gamepad: d-pad to choose, A to press", {1, 1}, {0, y - 4}, {300, 22},
          TextAnchor::MiddleRight);
-    roomLink.garageBar = bar.gameObject();
+    ui.roomLink->garageBar = bar.gameObject();
+    ui.bar = &bar.gameObject();
+    ui.roomControls.push_back(&bar.gameObject());
 
-    // Walking, bottom left.
+}
+
+/// The walking joystick, bottom left, and the hint that leads a new player to the circle.
+void buildWalking(GarageUi& ui) {
+    MainMenuManager& hub = *ui.hub;
+    Transform& root = *ui.root;
     RectTransform& walk = UiFactory::element(root, "Joystick_Canvas", {0, 0}, {40, 40}, {200, 230});
     Joystick& stick = UiFactory::joystick(walk.transform(), "Walk_Joystick", 180);
     stick.rectTransform()->placeAt({0.5f, 0}, {0, 34}, {180, 180});
@@ -620,9 +656,15 @@ void buildGarage() {
     circleHint.outlineColor = look::teal;
     look::text(circleHint.transform(), "Circle_Hint_Text", "Walk into the glowing circle to choose a car", 20,
                {0.5f, 0.5f}, {}, {500, 52}, TextAnchor::MiddleCenter, true, look::teal);
-    roomLink.circleHint = circleHint.gameObject();
+    ui.roomLink->circleHint = circleHint.gameObject();
 
-    // The car panel of the display circle, top centre.
+}
+
+/// The car panel of the display circle, top centre: name, price or "OWNED", tank, arrows and
+/// the customise button.
+void buildCarPanel(GarageUi& ui) {
+    MainMenuManager& hub = *ui.hub;
+    Transform& root = *ui.root;
     RectTransform& carsUi = UiFactory::element(root, "Change_Cars_UI", {0.5f, 1}, {0, -20}, {760, 240});
     hub.changeCarsUI = carsUi.gameObject();
     Transform& cu = carsUi.transform();
@@ -645,22 +687,30 @@ void buildGarage() {
                true, look::mutedText);
     hub.fuelTank = look::text(carCard.transform(), "Fuel_Text", "", 22, {0.5f, 1}, {146, -70}, {80, 28},
                               TextAnchor::MiddleLeft, true);
-    Button& left = look::button(cu, "Left_Arrow", "\xE2\x97\x80", look::ButtonStyle::Round, {0.5f, 1}, {-310, -30},
+    Button& left = look::button(cu, Controls::LeftArrow, "\xE2\x97\x80", look::ButtonStyle::Round, {0.5f, 1}, {-310, -30},
                                 {68, 68}, 26);
-    Button& right = look::button(cu, "Right_Arrow", "\xE2\x96\xB6", look::ButtonStyle::Round, {0.5f, 1}, {310, -30},
+    Button& right = look::button(cu, Controls::RightArrow, "\xE2\x96\xB6", look::ButtonStyle::Round, {0.5f, 1}, {310, -30},
                                  {68, 68}, 26);
     hint(cu, "Left_Hint", "Q  \xC2\xB7  LB", {0.5f, 1}, {-310, -102}, {100, 22});
     hint(cu, "Right_Hint", "E  \xC2\xB7  RB", {0.5f, 1}, {310, -102}, {100, 22});
-    Button& customize = look::button(cu, "Customize_Button", "CUSTOMISE", look::ButtonStyle::Secondary, {0.5f, 1},
+    Button& customize = look::button(cu, Controls::CustomizeButton, "CUSTOMISE", look::ButtonStyle::Secondary, {0.5f, 1},
                                      {0, -140}, {240, 54}, 22);
     hint(customize.transform(), "Customize_Hint", "C  \xC2\xB7  X", {1, 0.5f}, {96, 0}, {90, 22},
          TextAnchor::MiddleLeft);
     hub.customizeButton = customize.gameObject();
 
-    // The lock panel of a car not owned yet, bottom centre.
+    ui.left = &left;
+    ui.right = &right;
+    ui.customize = &customize;
+}
+
+/// The lock panel of a car not owned yet, bottom centre.
+void buildLockPanel(GarageUi& ui) {
+    MainMenuManager& hub = *ui.hub;
+    Transform& root = *ui.root;
     Image& lock = card(root, "Lock", {0.5f, 0}, {0, 30}, {520, 96}, look::amber);
     hub.Lock = lock.gameObject();
-    Button& lockIcon = look::button(lock.transform(), "Lock_Icon", "", look::ButtonStyle::Round, {0, 0.5f}, {18, 0},
+    Button& lockIcon = look::button(lock.transform(), Controls::LockIcon, "", look::ButtonStyle::Round, {0, 0.5f}, {18, 0},
                                     {64, 64}, 26);
     // A padlock: the shackle ring behind the body.
     Image& shackle = look::panel(lockIcon.transform(), "Lock_Shackle", {0.05f, 0.12f, 0.20f, 1}, {0.5f, 0.5f}, {0, 9}, {22, 26}, 11);
@@ -671,12 +721,18 @@ void buildGarage() {
                TextAnchor::MiddleLeft, true, look::mutedText);
     Text& lockPrice = look::text(lock.transform(), "Lock_Price_Text", "", 30, {0, 1}, {100, -40}, {220, 40},
                                  TextAnchor::MiddleLeft, true, look::amber);
-    Button& buy = look::button(lock.transform(), "Buy_Button", "BUY", look::ButtonStyle::Primary, {1, 0.5f}, {-18, 6},
+    Button& buy = look::button(lock.transform(), Controls::BuyButton, "BUY", look::ButtonStyle::Primary, {1, 0.5f}, {-18, 6},
                                {170, 60}, 28);
     hint(lock.transform(), "Buy_Hint", "B  \xC2\xB7  Y", {1, 0}, {-18, 2}, {170, 18});
-    roomLink.lockPrice = lockPrice;
+    ui.roomLink->lockPrice = lockPrice;
+    ui.buy = &buy;
 
-    // The message line and the missing-car notice.
+}
+
+/// The message line and the missing-car notice.
+void buildMessages(GarageUi& ui) {
+    MainMenuManager& hub = *ui.hub;
+    Transform& root = *ui.root;
     Image& message = look::panel(root, "Message_Panel", {0.02f, 0.05f, 0.09f, 0.92f}, {0.5f, 0}, {0, 150}, {640, 56},
                                  28);
     message.outlineWidth = 1.5f;
@@ -691,11 +747,16 @@ void buildGarage() {
     hub.missingCarMessage = missing.gameObject();
     missing.gameObject().setActive(false);
 
-    // The customise view: a slide area over the room turns the camera around the car.
+}
+
+/// The customise view: a slide area over the room turns the camera around the car.
+void buildCustomizeView(GarageUi& ui) {
+    MainMenuManager& hub = *ui.hub;
+    Transform& root = *ui.root;
     GameObject& customizeView = UiFactory::element(root, "Customize_Canvas", {0.5f, 0.5f}, {}, {1280, 720}).gameObject();
     customizeView.getComponent<RectTransform>()->stretch(0);
     customizeView.setActive(false);
-    Button& slide = look::button(customizeView.transform(), "OrbitCameraSlide", "", look::ButtonStyle::Secondary,
+    Button& slide = look::button(customizeView.transform(), Controls::OrbitCameraSlide, "", look::ButtonStyle::Secondary,
                                  {0.5f, 0.5f}, {}, {1280, 720}, 10);
     slide.rectTransform()->stretch(0);
     slide.navigable = false;
@@ -714,22 +775,25 @@ void buildGarage() {
     look::text(customizeView.transform(), "Customize_Orbit_Hint",
                "Drag, the arrow keys or the right stick turn the view around the car", 18, {0.5f, 0}, {0, 60},
                {800, 26}, TextAnchor::MiddleCenter, false, look::mutedText);
-    Button& back = look::button(customizeView.transform(), "Customize_Back", "BACK", look::ButtonStyle::Secondary,
+    Button& back = look::button(customizeView.transform(), Controls::CustomizeBack, "BACK", look::ButtonStyle::Secondary,
                                 {0, 0}, {30, 30}, {180, 60}, 24);
     hint(customizeView.transform(), "Customize_Back_Hint", "Esc  \xC2\xB7  B", {0, 0}, {216, 48}, {120, 24},
          TextAnchor::MiddleLeft);
     auto& view = customizeView.addComponent<CustomizeView>();
     view.carName = customizeCar;
-    customizeView.addComponent<MenuItemScript>().cameraHolder = Ref<GameObject>(*room.customizePoint);
+    customizeView.addComponent<MenuItemScript>().cameraHolder = Ref<GameObject>(*ui.room.customizePoint);
     customizeView.addComponent<KeyShortcuts>().press({Key::Escape, Key::Backspace}, {GamepadButton::B, GamepadButton::Back},
                                                      back.gameObject());
     hub.customizeCarCanvas = customizeView;
 
-    for (GameObject* g : {&bar.gameObject(), &driver.gameObject(), &driverHint.gameObject(), &noAds.gameObject(),
-                          &noAdsHint.gameObject()})
-        view.hidden.push_back(Ref<GameObject>(*g));
+    for (GameObject* g : ui.roomControls) view.hidden.push_back(Ref<GameObject>(*g));
 
-    // The world choice, over the garage.
+}
+
+/// The free-drive world choice over the garage, with its keys, and the loading screen.
+void buildWorldChoice(GarageUi& ui) {
+    MainMenuManager& hub = *ui.hub;
+    Transform& root = *ui.root;
     Image& dim = look::panel(root, "World_Choice", {0.0f, 0.02f, 0.05f, 0.72f}, {0.5f, 0.5f}, {}, {1280, 720}, 0, true);
     dim.rectTransform()->stretch(0);
     Transform& choice = dim.transform();
@@ -759,7 +823,7 @@ void buildGarage() {
         look::button(worldCard, Controls::BackScene, "BACK", look::ButtonStyle::Secondary, {0.5f, 0}, {-150, 30}, {220, 66}, 26);
     Button& startGame =
         look::button(worldCard, Controls::StartGame, "START", look::ButtonStyle::Primary, {0.5f, 0}, {140, 30}, {280, 66}, 28);
-    panel.garageBar = bar.gameObject();
+    panel.garageBar = Ref<GameObject>(*ui.bar);
     hub.chooseSceneCanvas = dim.gameObject();
 
     look::LoadingScreen loading = look::loadingScreen("Garage_Loading", "STARTING THE DRIVE");
@@ -769,25 +833,50 @@ void buildGarage() {
     hub.loader = *loading.root;
     dim.gameObject().setActive(false);
 
-    // Keys and gamepad buttons of the garage's controls (each acts only while its control shows).
-    auto& keys = canvas.gameObject().addComponent<KeyShortcuts>();
-    keys.press({Key::Enter, Key::Space}, {}, *modeButtons[0]);
-    keys.press({Key::P}, {}, *modeButtons[1]);
-    keys.press({Key::T}, {}, *modeButtons[2]);
-    keys.press({Key::O}, {}, *modeButtons[3]);
-    keys.press({Key::R}, {}, *modeButtons[4]);
-    keys.press({Key::K}, {}, driver.gameObject());
-    keys.press({Key::N}, {}, noAds.gameObject());
-    keys.press({Key::Q}, {GamepadButton::LeftShoulder}, left.gameObject());
-    keys.press({Key::E}, {GamepadButton::RightShoulder}, right.gameObject());
-    keys.press({Key::B}, {GamepadButton::Y}, buy.gameObject());
-    keys.press({Key::C}, {GamepadButton::X}, customize.gameObject());
     auto& choiceKeys = dim.gameObject().addComponent<KeyShortcuts>();
     choiceKeys.press({Key::Left, Key::A}, {GamepadButton::DPadLeft, GamepadButton::LeftShoulder}, leftScene.gameObject());
     choiceKeys.press({Key::Right, Key::D}, {GamepadButton::DPadRight, GamepadButton::RightShoulder},
                      rightScene.gameObject());
     choiceKeys.press({Key::Enter, Key::Space}, {GamepadButton::A}, startGame.gameObject());
     choiceKeys.press({Key::Escape, Key::Backspace}, {GamepadButton::B, GamepadButton::Back}, backButton.gameObject());
+}
+
+/// Keys and gamepad buttons of the garage's controls (each acts only while its control shows).
+void buildKeys(GarageUi& ui) {
+    auto& keys = ui.canvas->gameObject().addComponent<KeyShortcuts>();
+    keys.press({Key::Enter, Key::Space}, {}, *ui.modeButtons[0]);
+    keys.press({Key::P}, {}, *ui.modeButtons[1]);
+    keys.press({Key::T}, {}, *ui.modeButtons[2]);
+    keys.press({Key::O}, {}, *ui.modeButtons[3]);
+    keys.press({Key::R}, {}, *ui.modeButtons[4]);
+    keys.press({Key::K}, {}, ui.driver->gameObject());
+    keys.press({Key::N}, {}, ui.noAds->gameObject());
+    keys.press({Key::Q}, {GamepadButton::LeftShoulder}, ui.left->gameObject());
+    keys.press({Key::E}, {GamepadButton::RightShoulder}, ui.right->gameObject());
+    keys.press({Key::B}, {GamepadButton::Y}, ui.buy->gameObject());
+    keys.press({Key::C}, {GamepadButton::X}, ui.customize->gameObject());
+}
+
+void buildGarage() {
+    look::soundEffects();
+    GarageUi ui;
+    ui.room = buildRoom();
+    buildHub(ui);
+    Canvas& canvas = look::canvas("Garage_UI");
+    ui.canvas = &canvas;
+    ui.root = &canvas.transform();
+    ui.roomLink = &canvas.gameObject().addComponent<GarageRoom>();
+    auto& markers = canvas.gameObject().addComponent<CustomizeMarkers>();
+    for (GameObject* m : ui.room.markers) markers.names.push_back(m->name());
+    buildCorners(ui);
+    buildModeBar(ui);
+    buildWalking(ui);
+    buildCarPanel(ui);
+    buildLockPanel(ui);
+    buildMessages(ui);
+    buildCustomizeView(ui);
+    buildWorldChoice(ui);
+    buildKeys(ui);
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 #include "garage/CameraController.h"
 
+#include "controls/Controls.h"
 #include "controls/InputManager.h"
 #include "platform/input.h"
 #include "platform/physics.h"
 #include "platform/process_wide.h"
 #include "platform/render.h"
 #include "platform/time.h"
+#include "state/GameLayers.h"
 #include "state/GameManager.h"
 
 using namespace engine;
@@ -15,7 +17,7 @@ Ref<CameraController>& running() {
     static ProcessWide<Ref<CameraController>> cam;
     return cam;
 }
-constexpr int kCustomizeMarkerMask = 1 << 9;
+constexpr int kCustomizeMarkerMask = 1 << GameLayers::CustomizeMarker;
 constexpr float kMarkerRayLength = 200.0f;
 bool endsWith(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
@@ -89,7 +91,7 @@ bool CameraController::markerUnderPointer(std::string& name) const {
 
 void CameraController::update() {
     // Orbit while the slide area is held and the finger (or the mouse) moves.
-    if (InputManager::getTouchBool("OrbitCameraSlide")) {
+    if (InputManager::getTouchBool(Controls::OrbitCameraSlide)) {
         bool touchMoving = Input::touchCount() > 0 && Input::getTouch(0).phase == TouchPhase::Moved;
         bool mouseDragging = Input::touchCount() == 0 && Input::getMouseButton(0);
         Vec2 move{Input::getAxis("Mouse X"), Input::getAxis("Mouse Y")};

@@ -2,6 +2,7 @@
 
 #include "garage/CameraController.h"
 #include "garage/GarageSounds.h"
+#include "controls/Controls.h"
 #include "controls/InputManager.h"
 #include "garage/MainMenuManager.h"
 #include "garage/VehicleCustomizer.h"
@@ -96,21 +97,21 @@ void GaragePlayerScript::update() {
     }
     walking_ = walking;
 
-    if (InputManager::getSingleTouchBool("Left_Arrow")) leftArrow();
-    if (InputManager::getSingleTouchBool("Right_Arrow")) rightArrow();
-    if (InputManager::getSingleTouchBool("Customize_Button")) customize();
-    if (InputManager::getSingleTouchBool("Online_Button")) online();
-    if (InputManager::getSingleTouchBool("Police_Pursuit")) policePursuit();
-    if (InputManager::getSingleTouchBool("Traffic")) traffic();
-    if (InputManager::getSingleTouchBool("Arena_Button")) arena();
-    if (InputManager::getSingleTouchBool("Buy_Button")) {
+    if (InputManager::getSingleTouchBool(Controls::LeftArrow)) leftArrow();
+    if (InputManager::getSingleTouchBool(Controls::RightArrow)) rightArrow();
+    if (InputManager::getSingleTouchBool(Controls::CustomizeButton)) customize();
+    if (InputManager::getSingleTouchBool(Controls::OnlineButton)) online();
+    if (InputManager::getSingleTouchBool(Controls::PolicePursuit)) policePursuit();
+    if (InputManager::getSingleTouchBool(Controls::Traffic)) traffic();
+    if (InputManager::getSingleTouchBool(Controls::ArenaButton)) arena();
+    if (InputManager::getSingleTouchBool(Controls::BuyButton)) {
         garage_sounds::click();
         buyShownCar();
     }
-    if (InputManager::getSingleTouchBool("Start_Button")) startButton();
-    if (InputManager::getSingleTouchBool("Choose_Character_Button")) chooseCharacter();
-    if (InputManager::getSingleTouchBool("Lock_Icon")) lockIcon();
-    if (InputManager::getSingleTouchBool("NoAds")) noAds();
+    if (InputManager::getSingleTouchBool(Controls::StartButton)) startButton();
+    if (InputManager::getSingleTouchBool(Controls::ChooseCharacterButton)) chooseCharacter();
+    if (InputManager::getSingleTouchBool(Controls::LockIcon)) lockIcon();
+    if (InputManager::getSingleTouchBool(Controls::NoAds)) noAds();
 }
 
 void GaragePlayerScript::leftArrow() {
@@ -256,7 +257,7 @@ void GaragePlayerScript::lockIcon() {
 void GaragePlayerScript::noAds() {
     garage_sounds::click();
     AdsController::turnAdsOff();
-    Prefs::setString("AdsOn", "false");
+    AdsController::Keys::adsOn.set("false");
     MainMenuManager::Instance().showMessage("Ads are off");
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/object.h"
+#include "state/GameLayers.h"
 
 namespace engine {
 class Collider;
@@ -17,7 +18,7 @@ class Collider;
 class GaragePlayerScript : public engine::Component {
 public:
     /// Layer of the display circle's trigger.
-    static constexpr int circleLayer = 10;
+    static constexpr int circleLayer = GameLayers::DisplayCircle;
     /// True while the character stands inside the display circle.
     bool isInCirlce = false;
 

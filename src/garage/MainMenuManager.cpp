@@ -143,7 +143,7 @@ void MainMenuManager::showCarTexts() {
 }
 
 void MainMenuManager::onCarChanged() {
-    if (std::shared_ptr<CarData> data = carDataAt(carIndex)) data->setBoughtVehicle<MainMenuManager>();
+    if (std::shared_ptr<CarData> data = carDataAt(carIndex)) data->setBoughtVehicle(carIndex);
     showCarTexts();
     PlayerModel::instance().setSelectedCarIndexInMenu(carIndex);
     if (CameraController* cam = CameraController::Instance())
@@ -157,7 +157,7 @@ void MainMenuManager::awake() { runningHub() = Ref<MainMenuManager>(this); }
 
 void MainMenuManager::start() {
     TimerUtil::release();
-    if (Prefs::getString("AdsOn", "") == "false") AdsController::turnAdsOff();
+    if (AdsController::Keys::adsOn.get() == "false") AdsController::turnAdsOff();
     Analytics::customEvent("game_entered_garage");
     init();
     onCarChangedDelegate.subscribe(*this, [this] { onCarChanged(); });

@@ -7,9 +7,13 @@
 #include <string>
 
 #include "platform/process_wide.h"
+#include "state/Pref.h"
 
 class AdsController {
 public:
+    struct Keys {
+        static constexpr Pref<const char*> adsOn{"AdsOn", "", "\"false\" once the player switched ads off (NoAds)"};
+    };
     /// Shows an interstitial for `gamePlacement` ("ploice_lose", "online_lose", ...), then runs
     /// `callback` (which may be empty). `showAlways` has no effect.
     static void loadAndShowInterstitial(const std::function<void()>& callback, const std::string& gamePlacement,

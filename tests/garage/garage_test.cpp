@@ -557,7 +557,7 @@ TEST_F(GarageTest, ThePanKeepsItsHeightAndStaysWithinItsLimits) {
     EXPECT_LT(Vec3::distance(camObject.transform().position(), rest), 1e-3f);
     // A camera that may not react ignores the finger.
     pan.isCanReact = false;
-    camermovement::deltaTouchPosition = {};
+    *camermovement::deltaTouchPosition = {};
     drag({640, 100}, {0, 25}, 10);
     EXPECT_LT(Vec3::distance(camObject.transform().position(), rest), 1e-3f);
 }
