@@ -60,6 +60,11 @@ constexpr int kCustomizeLayer = GameLayers::CustomizeMarker;
 constexpr int kCircleLayer = GaragePlayerScript::circleLayer;
 const Vec3 kTurntableAt{0, 0, 3.4f};
 const Vec3 kCircleAt{0, 0, -2.1f};
+// The customise view: the orbit around the car, and the point the camera glides to, which is
+// the orbit's pose at its starting input, so the first drag turns on from where the glide ended.
+constexpr float kOrbitDistance = 7.0f;     ///< m from the orbit's centre
+constexpr float kOrbitLookHeight = 1.0f;   ///< m above the spot
+const Vec2 kOrbitStart{-40.0f, -16.0f};    ///< degrees around, degrees up (negative looks down)
 constexpr float kCircleRadius = 1.35f;
 
 std::shared_ptr<Material> material(Color c, float smoothness, float metallic = 0.0f, Color emission = Color::black()) {
@@ -286,8 +291,10 @@ Room buildRoom() {
     room.camera = &cam;
 
     GameObject& point = GameObject::create("Customize_Camera_Point");
-    point.transform().setPosition(kTurntableAt + Vec3{-5.2f, 2.0f, -4.6f});
-    point.transform().lookAt(kTurntableAt + Vec3{0, 0.6f, 0});
+    Quat orbit = Quat::euler(-kOrbitStart.y, kOrbitStart.x, 0);
+    Vec3 centre = spot.transform().position() + Vec3{0, kOrbitLookHeight, 0};
+    point.transform().setPosition(centre - (orbit * Vec3::forward()) * kOrbitDistance);
+    point.transform().setRotation(orbit);
     room.customizePoint = &point;
     return room;
 }
@@ -563,8 +570,9 @@ void buildHub(GarageUi& ui) {
     camCtl.thirdPersonCamera = hub.thirdPersonCamera;
     camCtl.cameraHolder = Ref<GameObject>(*room.customizePoint);
     camCtl.transitionSpeed = 3.0f;
-    camCtl.distance = 7.0f;
-    camCtl.lookHeight = 0.8f;
+    camCtl.distance = kOrbitDistance;
+    camCtl.lookHeight = kOrbitLookHeight;
+    camCtl.input = kOrbitStart;
     camCtl.topButtom = {-35.0f, 4.0f};  // the camera stays above the floor
     auto& volume = room.camera->addComponent<PostProcessVolume>();
     volume.bloomIntensity = 0.8f;

@@ -399,6 +399,7 @@ TEST_F(GarageTest, TheCameraGoesFromBehindTheDriverToTheCustomiseViewAndBack) {
     GameObject* slide = GameObject::find("OrbitCameraSlide");
     ASSERT_NE(slide, nullptr);
     Vec2 at = slide->getComponent<RectTransform>()->screenRect().center();
+    float around = cam.input.x;
     Input::setTouches({Touch{0, at, {}, TouchPhase::Began}});
     Pointer::press(*slide, 0, at);
     frames(1);
@@ -411,7 +412,7 @@ TEST_F(GarageTest, TheCameraGoesFromBehindTheDriverToTheCustomiseViewAndBack) {
     frames(1);
     EXPECT_FALSE(cam.goToTransform);
     EXPECT_FALSE(cam.isGliding());
-    EXPECT_GT(cam.input.x, 0.0f);
+    EXPECT_GT(cam.input.x, around) << "a drag to the right turns the view around the car";
     EXPECT_NEAR(Vec3::distance(cam.transform().position(), centre), cam.distance, 1e-3f);
     EXPECT_GT(cam.transform().position().y, 0.2f) << "the orbit stays above the floor";
 
