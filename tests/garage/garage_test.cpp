@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -174,6 +175,78 @@ TEST_F(GarageTest, TheCharacterButtonLoadsTheCharacterScreen) {
     openGarage();
     press("Choose_Character_Button");
     ASSERT_TRUE(Engine::runUntil([] { return SceneManager::activeScene()->name() == "ChooseCharacter"; }, 600));
+}
+
+// ---- keys and gamepad ---------------------------------------------------------------------------------------------
+
+TEST_F(GarageTest, EveryGarageControlHasAKey) {
+    struct Case {
+        Key key;
+        bool inCircle;
+        std::function<bool()> done;  ///< what the key did
+    };
+    const Case cases[] = {
+        {Key::Enter, false, [] { return active("World_Choice"); }},
+        {Key::P, false, [] { return text("Message_Text") == "Police pursuits are coming soon"; }},
+        {Key::T, false, [] { return text("Message_Text") == "Traffic is coming soon"; }},
+        {Key::O, false, [] { return text("Message_Text") == "Online races are coming soon"; }},
+        {Key::R, false, [] { return text("Message_Text") == "The arena is coming soon"; }},
+        {Key::N, false, [] { return Prefs::getString("AdsOn") == "false"; }},
+        {Key::K, false, [] { return active("Garage_Loading"); }},
+        {Key::E, true, [] { return hub().carIndex == 1; }},
+        {Key::Q, true, [] { return hub().carIndex == 5; }},
+        {Key::C, true, [] { return active("Customize_Canvas"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(keyName(c.key));
+        Engine::reset();
+        Prefs::deleteAll();
+        registerContent();
+        openGarage();
+        if (c.inCircle) {
+            ASSERT_TRUE(walkIntoCircle());
+        }
+        Input::setKey(c.key, true);
+        frames(2);
+        Input::setKey(c.key, false);
+        frames(2);
+        EXPECT_TRUE(c.done());
+    }
+    // B buys the car shown (E: the next one, 15 000 $).
+    Engine::reset();
+    Prefs::deleteAll();
+    registerContent();
+    openGarage();
+    ASSERT_TRUE(walkIntoCircle());
+    for (Key k : {Key::E, Key::B}) {
+        Input::setKey(k, true);
+        frames(2);
+        Input::setKey(k, false);
+        frames(2);
+    }
+    EXPECT_TRUE(car("Pica Hatch")->isBoughtVehicle());
+    EXPECT_EQ(PlayerModel::instance().money(), 35000);
+}
+
+TEST_F(GarageTest, TheGamepadsFocusReachesEveryControlOnScreen) {
+    openGarage();
+    ASSERT_TRUE(walkIntoCircle());
+    std::set<std::string> reached;
+    for (int i = 0; i < 40; ++i) {
+        Ui::navigate(MoveDirection::Next);
+        if (Selectable* f = Ui::focused()) reached.insert(f->gameObject().name());
+    }
+    for (const char* name : {"Start_Button", "Police_Pursuit", "Traffic", "Online_Button", "Arena_Button",
+                             "Choose_Character_Button", "NoAds", "Left_Arrow", "Right_Arrow", "Customize_Button"})
+        EXPECT_TRUE(reached.count(name)) << name;
+    hub().setActiveCar(0, 1);  // a car not owned: its lock panel
+    reached.clear();
+    for (int i = 0; i < 40; ++i) {
+        Ui::navigate(MoveDirection::Next);
+        if (Selectable* f = Ui::focused()) reached.insert(f->gameObject().name());
+    }
+    for (const char* name : {"Buy_Button", "Lock_Icon"}) EXPECT_TRUE(reached.count(name)) << name;
+    EXPECT_FALSE(reached.count("OrbitCameraSlide"));
 }
 
 // ---- buying -----------------------------------------------------------------------------------------------------
