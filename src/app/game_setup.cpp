@@ -3,12 +3,14 @@
 #include <ostream>
 
 #include "app/script_runner.h"
+#include "content/car_icons.h"
 #include "content/engine_demo.h"
 #include "content/drive_content.h"
 #include "content/menu_scenes.h"
 #include "platform/ads.h"
 #include "platform/engine.h"
 #include "platform/settings.h"
+#include "platform/window.h"
 #include "state/PlayerModel.h"
 #ifdef VANTORI_HAVE_WINDOW_DEMO
 #include "content/window_demo.h"
@@ -33,7 +35,8 @@ void configureServices(bool windowed, long seed, const std::string& adsMode) {
 }
 
 void registerGame(bool windowed) {
-    (void)windowed;
+    // The car icons are taken with the window's renderer; headless runs only read them.
+    if (windowed) content::setPictureRenderer(&Window::renderPicture);
     content::registerEngineDemoScene();
     content::registerMenuScenes();
     content::registerDriveContent();

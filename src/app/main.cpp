@@ -183,7 +183,8 @@ int main(int argc, char** argv) {
     if (o.seed >= 0) Random::seed(static_cast<std::uint32_t>(o.seed));
     else if (o.headless || !o.script.empty()) Random::seed(1);  // scripted runs repeat
 
-    bool windowed = !o.headless && o.script.empty() && Window::displayAvailable();
+    // A script runs headless, unless a screenshot of where it ends is asked for.
+    bool windowed = !o.headless && (o.script.empty() || !o.screenshot.empty()) && Window::displayAvailable();
     app::configureServices(windowed, o.seed, o.ads);
     if (!o.screenshot.empty() && !windowed) {
         if (o.headless) return usageError("--screenshot needs a window (drop --headless)");
@@ -218,6 +219,14 @@ int main(int argc, char** argv) {
             Engine::runUntil([&] { return op->isDone(); }, 3600, kFrame);
         }
         rc = runner.runFile(o.script);
+        if (windowed) {
+            Window::present();
+            if (!Window::saveScreenshot(o.screenshot)) {
+                std::cerr << "vantori: could not write " << o.screenshot << "\n";
+                rc = rc ? rc : 1;
+            }
+            Window::close();
+        }
     } else if (!windowed) {
         SceneManager::loadSceneAsync(first);
         // Both are bounded when parsed, so the count fits.

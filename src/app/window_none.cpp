@@ -9,5 +9,6 @@ bool Window::isOpen() { return false; }
 bool Window::pumpEvents() { return false; }
 void Window::present() {}
 bool Window::saveScreenshot(const std::string&) { return false; }
+std::shared_ptr<Texture2D> Window::renderPicture(Camera&, int, int) { return nullptr; }
 void Window::close() {}
 }  // namespace engine

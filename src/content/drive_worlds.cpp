@@ -212,9 +212,23 @@ public:
             p.transform().setLocalPosition({x, 0, 0});
             holder.startPositions.push_back(Ref<GameObject>(p));
         }
+        cameraStartPosition(g.transform());
         // A painted start line.
         static auto paint = material({0.95f, 0.95f, 0.95f, 1}, 0.3f);
         part(&g.transform(), "Start_Line", unitBox(), paint, {0, 0.0f, 3.2f}, {12, 0.02f, 0.5f}).castShadows = false;
+    }
+
+    /// The fly-in of networked starts: from high behind the start, down through three
+    /// waypoints (the children) to the start.
+    void cameraStartPosition(const Transform& start) {
+        auto at = [&start](Vec3 local) { return start.position() + start.rotation() * local; };
+        GameObject& fly = GameObject::create("CameraStartPosition", root());
+        fly.setTag("CameraStartPosition");
+        fly.transform().setPosition(at({60, 45, -110}));
+        for (Vec3 local : {Vec3{35, 28, -70}, Vec3{12, 14, -38}, Vec3{0, 6, -16}}) {
+            GameObject& p = GameObject::create("Camera_Waypoint", fly.transform());
+            p.transform().setPosition(at(local));
+        }
     }
 
     /// Police spawn points: four, in order, behind `at` along its heading.

@@ -1,34 +1,45 @@
-// "Garage", the first version of the hub: a showroom (floor, a turning platform with the spot
-// "ShowroomSpot" where the selected car stands, light strips), the selected car's name and
-// price, the player's name and money, and "Start_Button", which opens the free-drive world
-// choice. The world choice stores the shown world as the drive's world; its start sets a free
-// drive and loads "game".
+// "Garage", the hub: a showroom room the player's driver walks (on-screen joystick, WASD, a
+// gamepad stick), the showroom cars on the turntable, the display circle in front of it
+// (a trigger on layer 10) where the car panel opens (arrows, name, price, buy, customise), the
+// customise markers around the car (layer 9, names ending in "customize"), and the buttons
+// of every mode. The hub itself is MainMenuManager; the driver carries GaragePlayerScript;
+// the camera carries CameraController under the driver's follow camera.
 //
-// Sections: showroom | world pictures | behaviours | interface | registration
+// Sections: room | world pictures | world choice | behaviours | interface | registration
 #include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "content/character_figure.h"
 #include "content/free_worlds.h"
 #include "content/menu_look.h"
 #include "content/menu_scenes.h"
 #include "content/service_objects.h"
+#include "garage/CameraController.h"
+#include "garage/GaragePlayerScript.h"
+#include "garage/MenuItemScript.h"
+#include "garage/VehicleCustomizer.h"
 #include "controls/Controls.h"
 #include "controls/InputManager.h"
 #include "controls/KeyShortcuts.h"
+#include "garage/MainMenuManager.h"
 #include "loading/LoadingProgress.h"
 #include "multiplayer/VehicleScript.h"
 #include "platform/engine.h"
+#include "platform/input.h"
 #include "platform/physics.h"
 #include "platform/render.h"
+#include "platform/third_person_camera.h"
 #include "platform/ui.h"
 #include "platform/vehicle.h"
 #include "services/AdsController.h"
 #include "services/StatisticsUtil.h"
 #include "state/CarData.h"
 #include "state/Enums.h"
+#include "state/GameLayers.h"
+#include "state/GameData.h"
 #include "state/GameManager.h"
 #include "state/PlayerModel.h"
 
@@ -36,9 +47,28 @@ namespace content {
 
 using namespace engine;
 
+/// The showroom cars in the order the arrows step through them: cheapest first, the owned
+/// starter car at index 0.
+const std::vector<std::string>& showroomCars() {
+    static const std::vector<std::string> names{"Jeep Wrangler", "Pica Hatch",  "Sable Sedan",
+                                                "Bison Pickup",  "Kestrel GT", "Vortex R"};
+    return names;
+}
+
 namespace {
 
-// ---- showroom --------------------------------------------------------------------------------------------------
+// ---- room ------------------------------------------------------------------------------------------------------
+
+constexpr int kCustomizeLayer = GameLayers::CustomizeMarker;
+constexpr int kCircleLayer = GaragePlayerScript::circleLayer;
+const Vec3 kTurntableAt{0, 0, 3.4f};
+const Vec3 kCircleAt{0, 0, -2.1f};
+// The customise view: the orbit around the car, and the point the camera glides to, which is
+// the orbit's pose at its starting input, so the first drag turns on from where the glide ended.
+constexpr float kOrbitDistance = 7.0f;     ///< m from the orbit's centre
+constexpr float kOrbitLookHeight = 1.0f;   ///< m above the spot
+const Vec2 kOrbitStart{-40.0f, -16.0f};    ///< degrees around, degrees up (negative looks down)
+constexpr float kCircleRadius = 1.35f;
 
 std::shared_ptr<Material> material(Color c, float smoothness, float metallic = 0.0f, Color emission = Color::black()) {
     auto m = Material::create(c);
@@ -57,6 +87,12 @@ MeshRenderer& part(Transform* parent, const std::string& name, const std::shared
     r.mesh = mesh;
     r.setSharedMaterial(m);
     return r;
+}
+
+/// A solid box the driver cannot walk through.
+void wall(const std::string& name, const std::shared_ptr<Material>& m, Vec3 at, Vec3 size) {
+    MeshRenderer& r = part(nullptr, name, Mesh::box(), m, at, size);
+    r.gameObject().addComponent<BoxCollider>();
 }
 
 /// Dark tiles with thin teal seams, 2 m per tile at the texture scale used below.
@@ -82,34 +118,19 @@ public:
     void update() override { transform().rotate(Vec3::up(), degreesPerSecond * Time::deltaTime(), Space::World); }
 };
 
-/// Puts the selected car on the turntable: a copy of its template, standing on its bottom
-/// point, engine off, not drivable, held kinematic and heavy (mass 10000) so nothing pushes it.
-/// It is no player car: the driving package must not adopt it.
-class ShowroomCar : public Component {
+/// Bobs its object up and down and turns it: the customise markers.
+class Hover : public Component {
 public:
-    void start() override {
-        auto prefab = Resources::load("Vehicles/" + PlayerModel::instance().SelectedCar());
-        if (!prefab) return;
-        GameObject* car = instantiate(*prefab, &transform());
-        if (!car) return;
-        car->setName(stripCloneSuffix(car->name()));
-        car->setTag("Untagged");
-        car->transform().setLocalPosition(Vec3::zero());
-        car->transform().setLocalRotation(Quat::euler(0, 150, 0));
-        if (auto* vs = car->getComponent<VehicleScript>(); vs && vs->bottom) {
-            Vec3 lift = car->transform().position() - vs->bottom->transform().position();
-            car->transform().setPosition(transform().position() + lift);
-        }
-        if (auto* rb = car->getComponent<Rigidbody>()) {
-            rb->setMass(10000);
-            rb->setIsKinematic(true);
-        }
-        if (auto* cc = car->getComponent<CarController>()) {
-            cc->engineRunning = false;
-            cc->canControl = false;
-        }
-        car->setActive(true);
+    float phase = 0;
+    void awake() override { base_ = transform().localPosition(); }
+    void update() override {
+        phase += Time::deltaTime();
+        transform().setLocalPosition(base_ + Vec3{0, 0.08f * std::sin(phase * 2.2f), 0});
+        transform().rotate(Vec3::up(), 60.0f * Time::deltaTime(), Space::World);
     }
+
+private:
+    Vec3 base_{};
 };
 
 /// The showroom's light: dark, with a teal fog into the background. Puts the engine's
@@ -125,14 +146,25 @@ public:
         env.fog = true;
         env.fogMode = FogMode::Linear;
         env.fogColor = {0.02f, 0.06f, 0.10f, 1};
-        env.fogStartDistance = 14.0f;
-        env.fogEndDistance = 40.0f;
+        env.fogStartDistance = 16.0f;
+        env.fogEndDistance = 44.0f;
         env.stars = 0.0f;
     }
     void onDestroy() override { RenderSettings::resetToDefaults(); }
 };
 
-void buildShowroom() {
+struct Room {
+    GameObject* spot = nullptr;
+    GameObject* rig = nullptr;
+    GameObject* camera = nullptr;
+    GameObject* customizePoint = nullptr;
+    std::vector<GameObject*> markers;
+};
+
+Room buildRoom() {
+    Room room;
+    Layers::setName(GameLayers::CustomizeMarker, GameLayers::CustomizeMarkerName);
+    Layers::setName(GameLayers::DisplayCircle, GameLayers::DisplayCircleName);
     GameObject& lighting = GameObject::create("Showroom_Lighting");
     lighting.addComponent<ShowroomLighting>();
 
@@ -141,34 +173,75 @@ void buildShowroom() {
 
     auto floorMat = material({1, 1, 1, 1}, 0.75f, 0.2f);
     floorMat->mainTexture = floorTexture();
-    floorMat->textureScale = {40, 40};
-    auto& floor = part(nullptr, "Showroom_Floor", Mesh::plane(80, 80), floorMat, {0, 0, 0});
+    floorMat->textureScale = {30, 30};
+    auto& floor = part(nullptr, "Showroom_Floor", Mesh::plane(60, 60), floorMat, {0, 0, 0});
     floor.castShadows = false;
 
+    // The turntable with the showroom spot; a round blocker keeps the driver off it.
     GameObject& table = GameObject::create("Turntable");
+    table.transform().setPosition(kTurntableAt);
     table.addComponent<Turntable>();
     part(&table.transform(), "Turntable_Top", cylinder, material({0.09f, 0.11f, 0.14f, 1}, 0.85f, 0.6f), {0, 0.12f, 0},
          {6.6f, 0.24f, 6.6f});
     part(&table.transform(), "Turntable_Rim", cylinder,
          material(look::teal, 0.5f, 0.0f, {0.10f, 0.75f, 0.70f, 1}), {0, 0.05f, 0}, {6.95f, 0.10f, 6.95f});
+    GameObject& blocker = GameObject::create("Turntable_Blocker");
+    blocker.transform().setPosition(kTurntableAt);
+    auto& round = blocker.addComponent<CapsuleCollider>();
+    round.setRadius(3.5f);
+    round.setHeight(7.0f);
     GameObject& spot = GameObject::create("ShowroomSpot", table.transform());
     spot.transform().setLocalPosition({0, 0.24f, 0});
-    spot.addComponent<ShowroomCar>();
+    room.spot = &spot;
 
-    // Light strips on the back wall and the sides.
+    // The display circle: a glowing ring on the floor with a trigger the driver stands in.
+    auto glow = material({0.2f, 0.9f, 0.85f, 1}, 0.2f, 0.0f, {0.25f, 1.1f, 1.0f, 1});
+    GameObject& circle = GameObject::create("Display_Circle");
+    circle.setLayer(kCircleLayer);
+    circle.transform().setPosition(kCircleAt);
+    part(&circle.transform(), "Display_Circle_Ring", cylinder, glow, {0, 0.012f, 0},
+         {kCircleRadius * 2, 0.02f, kCircleRadius * 2});
+    part(&circle.transform(), "Display_Circle_Floor", cylinder, material({0.03f, 0.10f, 0.13f, 1}, 0.9f, 0.3f),
+         {0, 0.02f, 0}, {kCircleRadius * 2 - 0.16f, 0.02f, kCircleRadius * 2 - 0.16f});
+    auto& area = circle.addComponent<BoxCollider>();
+    area.setIsTrigger(true);
+    area.setSize({kCircleRadius * 1.6f, 2.0f, kCircleRadius * 1.6f});
+    area.setCenter({0, 1.0f, 0});
+
+    // Customise markers around the car, above head height so nobody bumps into them.
+    auto markerMat = material(look::amber, 0.4f, 0.0f, {1.0f, 0.55f, 0.08f, 1});
+    struct MarkerDef {
+        const char* name;
+        Vec3 at;
+    };
+    for (const MarkerDef& m : {MarkerDef{"Wheels_customize", {-3.0f, 1.5f, 3.0f}},
+                               MarkerDef{"Paint_customize", {3.0f, 1.8f, 3.6f}},
+                               MarkerDef{"Tuning_customize", {0.0f, 2.6f, 7.2f}}}) {
+        GameObject& g = GameObject::create(m.name);
+        g.setLayer(kCustomizeLayer);
+        g.transform().setPosition(m.at);
+        part(&g.transform(), "Marker_Gem", Mesh::sphere(0.5f, 8, 4), markerMat, {}, {0.42f, 0.6f, 0.42f});
+        g.addComponent<SphereCollider>().setRadius(0.45f);
+        g.addComponent<Hover>().phase = m.at.x;
+        room.markers.push_back(&g);
+    }
+
+    // Walls with light strips.
     auto stripTeal = material({0.1f, 0.5f, 0.5f, 1}, 0.3f, 0.0f, {0.15f, 0.85f, 0.80f, 1});
     auto stripWhite = material({0.6f, 0.6f, 0.6f, 1}, 0.3f, 0.0f, {0.85f, 0.90f, 0.95f, 1});
     auto wallMat = material({0.05f, 0.07f, 0.10f, 1}, 0.2f);
-    part(nullptr, "Back_Wall", box, wallMat, {0, 4, 14}, {40, 8, 0.5f});
-    for (int i = -6; i <= 6; ++i) {
+    wall("Back_Wall", wallMat, {0, 4, 13}, {28, 8, 0.5f});
+    wall("Front_Wall", wallMat, {0, 4, -15}, {28, 8, 0.5f});
+    for (int side : {-1, 1}) wall(side < 0 ? "Left_Wall" : "Right_Wall", wallMat, {side * 12.0f, 4, -1}, {0.5f, 8, 28});
+    for (int i = -4; i <= 4; ++i) {
         float x = static_cast<float>(i) * 2.6f;
         float h = 3.2f + 1.6f * static_cast<float>(std::abs(i) % 3);
-        part(nullptr, "Light_Strip", box, i % 2 == 0 ? stripTeal : stripWhite, {x, h * 0.5f + 0.4f, 13.6f},
+        part(nullptr, "Light_Strip", box, i % 2 == 0 ? stripTeal : stripWhite, {x, h * 0.5f + 0.4f, 12.7f},
              {0.18f, h, 0.12f});
     }
-    part(nullptr, "Light_Bar", box, stripWhite, {0, 7.2f, 13.6f}, {34, 0.14f, 0.12f});
+    part(nullptr, "Light_Bar", box, stripWhite, {0, 7.2f, 12.7f}, {24, 0.14f, 0.12f});
     for (int side : {-1, 1})
-        part(nullptr, "Side_Strip", box, stripTeal, {static_cast<float>(side) * 11.0f, 0.06f, 2}, {0.12f, 0.06f, 24});
+        part(nullptr, "Side_Strip", box, stripTeal, {static_cast<float>(side) * 11.7f, 0.06f, -1}, {0.12f, 0.06f, 27});
 
     GameObject& sun = GameObject::create("Key_Light");
     sun.transform().setEulerAngles({52, -28, 0});
@@ -179,7 +252,7 @@ void buildShowroom() {
     key.shadows = LightShadows::Soft;
 
     GameObject& top = GameObject::create("Top_Light");
-    top.transform().setPosition({0, 9, 0});
+    top.transform().setPosition(kTurntableAt + Vec3{0, 9, 0});
     top.transform().setEulerAngles({90, 0, 0});
     Light& spotLight = top.addComponent<Light>();
     spotLight.type = LightType::Spot;
@@ -189,7 +262,7 @@ void buildShowroom() {
     spotLight.color = {1.0f, 0.97f, 0.92f, 1};
     for (int side : {-1, 1}) {
         GameObject& fill = GameObject::create("Rim_Light");
-        fill.transform().setPosition({static_cast<float>(side) * 5.0f, 4.5f, 2.0f});
+        fill.transform().setPosition(kTurntableAt + Vec3{static_cast<float>(side) * 5.0f, 4.5f, -2.0f});
         Light& l = fill.addComponent<Light>();
         l.type = LightType::Point;
         l.intensity = 0.9f;
@@ -197,14 +270,36 @@ void buildShowroom() {
         l.color = {0.25f, 0.85f, 0.85f, 1};
     }
 
-    GameObject& cam = GameObject::create("Main Camera");
+    // Where the driver comes in, facing the car.
+    GameObject& startPos = GameObject::create("Garage_Start");
+    startPos.setTag("StartPosition");
+    startPos.transform().setPosition({0, 0, -7.5f});
+
+    // The camera hangs 0.8 m under its follow rig; the customise view glides it to a point
+    // beside the car.
+    GameObject& rig = GameObject::create("Camera_Rig");
+    auto& follow = rig.addComponent<ThirdPersonCamera>();
+    follow.distance = 5.6f;
+    follow.height = 3.4f;
+    follow.lookHeight = 0.5f;
+    follow.lookAhead = 3.0f;
+    GameObject& cam = GameObject::create("Main Camera", rig.transform());
     cam.setTag("MainCamera");
-    cam.transform().setPosition({0, 2.6f, -8.6f});
-    cam.transform().lookAt({0, 0.7f, 0});
+    cam.transform().setLocalPosition({0, 0.8f, 0});
     Camera& camera = cam.addComponent<Camera>();
-    camera.fieldOfView = 46;
+    camera.fieldOfView = 50;
     camera.clearFlags = CameraClearFlags::SolidColor;
     camera.backgroundColor = {0.02f, 0.06f, 0.10f, 1};
+    room.rig = &rig;
+    room.camera = &cam;
+
+    GameObject& point = GameObject::create("Customize_Camera_Point");
+    Quat orbit = Quat::euler(-kOrbitStart.y, kOrbitStart.x, 0);
+    Vec3 centre = spot.transform().position() + Vec3{0, kOrbitLookHeight, 0};
+    point.transform().setPosition(centre - (orbit * Vec3::forward()) * kOrbitDistance);
+    point.transform().setRotation(orbit);
+    room.customizePoint = &point;
+    return room;
 }
 
 // ---- world pictures --------------------------------------------------------------------------------------------
@@ -243,17 +338,7 @@ GameObject& worldPicture(Transform& parent, const FreeWorld& w, int seed) {
     return sky.gameObject();
 }
 
-// ---- behaviours ------------------------------------------------------------------------------------------------
-
-std::string groupedThousands(int value) {
-    std::string digits = std::to_string(value < 0 ? -static_cast<long long>(value) : value);
-    std::string out;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) out += ' ';
-        out += digits[i];
-    }
-    return value < 0 ? "-" + out : out;
-}
+// ---- world choice ----------------------------------------------------------------------------------------------
 
 /// The free-drive world choice: the arrows browse the worlds (wrapping both ways) and store
 /// the shown one as the drive's world at once; start sets a free drive and loads "game";
@@ -271,6 +356,7 @@ public:
     bool starting = false;
 
     void onEnable() override {
+        if (GameObject* bar = garageBar.get()) bar->setActive(false);
         int n = static_cast<int>(freeDriveWorlds().size());
         int stored = PlayerModel::instance().lastCoosedSceneIndex();
         select(stored >= 0 && stored < n ? stored : 0);
@@ -330,172 +416,481 @@ private:
     }
 };
 
-/// The garage hub of this first version: fills in the texts, and opens the world choice on
-/// "Start_Button".
-class GarageShowroom : public Component {
+// ---- behaviours ------------------------------------------------------------------------------------------------
+
+GaragePlayerScript* garagePlayer() {
+    MainMenuManager* hub = MainMenuManager::running();
+    GameObject* p = hub ? hub->person.get() : nullptr;
+    return p ? p->getComponent<GaragePlayerScript>() : nullptr;
+}
+
+/// Ties the room to the hub once the hub has started: the driver stands still while a
+/// screen covers the room, the showroom cars stand on their wheels, and the hint under the
+/// room says where to go.
+class GarageRoom : public Component {
 public:
-    Ref<Text> nicknameText;
-    Ref<Text> playerMoney;
-    Ref<Text> carNameText;
-    Ref<Text> carPrice;
-    Ref<GameObject> ownedBadge;
+    Ref<GameObject> circleHint;
     Ref<GameObject> garageBar;
-    Ref<GameObject> chooseSceneCanvas;
+    Ref<Text> lockPrice;  ///< the lock panel repeats the car's price
 
     void start() override {
-        GameManager::Instance().initValues();
-        MobileControls::setUILocked(false);
-        PlayerModel& profile = PlayerModel::instance();
-        std::string nickname = profile.PlayerName();
-        if (Text* t = nicknameText.get()) t->setText(nickname.empty() ? profile.Character() : nickname);
-        if (Text* t = playerMoney.get()) t->setText(groupedThousands(profile.money()) + " $");
-        std::shared_ptr<CarData> car = GameManager::Instance().carDataHolder();
-        if (Text* t = carNameText.get()) t->setText(car ? car->carName : profile.SelectedCar());
-        bool owned = car && car->isBoughtVehicle();
-        if (Text* t = carPrice.get()) t->setText(car ? groupedThousands(car->price) + " $" : "");
-        if (GameObject* b = ownedBadge.get()) b->setActive(owned);
+        MainMenuManager* hub = MainMenuManager::running();
+        if (!hub) return;
+        if (GameObject* p = hub->person.get())
+            if (auto* walker = p->getComponent<CharacterWalker>())
+                walker->mayWalk = [] { return !GameManager::Instance().blockRaycast; };
+        for (auto& ref : hub->cars)
+            if (GameObject* car = ref.get())
+                if (auto* vs = car->getComponent<VehicleScript>(); vs && vs->bottom) {
+                    float lift = car->transform().position().y - vs->bottom->transform().position().y;
+                    car->transform().setLocalPosition({0, lift, 0});
+                    car->transform().setLocalRotation(Quat::euler(0, 150, 0));
+                }
     }
 
     void update() override {
-        if (!InputManager::getSingleTouchBool(Controls::StartButton)) return;
+        GaragePlayerScript* player = garagePlayer();
+        bool covered = GameManager::Instance().blockRaycast;
+        if (GameObject* h = circleHint.get()) h->setActive(player && !player->isInCirlce && !covered);
+        MainMenuManager* hub = MainMenuManager::running();
+        if (Text* t = lockPrice.get(); t && hub)
+            if (Text* price = hub->carPrice.get(); price && t->text() != price->text()) t->setText(price->text());
+    }
+};
+
+/// The customise markers: a tap on one (registered by the garage camera) opens the customise
+/// view, as the customise button does; a car not owned yet says so instead.
+class CustomizeMarkers : public Component {
+public:
+    std::vector<std::string> names;
+    void update() override {
+        for (const std::string& n : names) {
+            if (!InputManager::getSingleTouchBool(n)) continue;
+            MainMenuManager& hub = MainMenuManager::Instance();
+            std::shared_ptr<CarData> data = hub.carDataAt(hub.carIndex);
+            if (!data || !data->isBoughtVehicle()) {
+                hub.showMessage("Buy this car to customise it");
+                continue;
+            }
+            if (GaragePlayerScript* p = garagePlayer()) p->customize();
+        }
+    }
+};
+
+/// The customise view: the camera glides beside the car (MenuItemScript), dragging the slide
+/// area, the arrow keys or the right stick turn it around the car, and Back returns to the
+/// room's view with post-processing off.
+class CustomizeView : public Component {
+public:
+    Ref<Text> carName;
+    std::vector<Ref<GameObject>> hidden;  ///< the room's controls, hidden while customising
+    void onEnable() override {
+        if (Text* t = carName.get()) t->setText(PlayerModel::instance().SelectedCar());
+        for (auto& h : hidden)
+            if (GameObject* g = h.get()) g->setActive(false);
+    }
+    void update() override {
+        CameraController* cam = CameraController::Instance();
+        if (cam) {
+            float x = 0, y = 0;
+            if (Input::getKey(Key::Left)) x -= 1;
+            if (Input::getKey(Key::Right)) x += 1;
+            if (Input::getKey(Key::Up)) y += 1;
+            if (Input::getKey(Key::Down)) y -= 1;
+            x += Input::getGamepadAxis(GamepadAxis::RightX);
+            y -= Input::getGamepadAxis(GamepadAxis::RightY);
+            if (std::abs(x) > 0.15f || std::abs(y) > 0.15f) cam->orbitBy(Vec2{x, y} * (Time::deltaTime() * 6.0f));
+        }
+        if (InputManager::getSingleTouchBool(Controls::CustomizeBack)) back();
+    }
+    void back() {
         look::click();
-        GameManager::Instance().blockRaycast = true;
-        if (GameObject* bar = garageBar.get()) bar->setActive(false);
-        if (GameObject* panel = chooseSceneCanvas.get()) panel->setActive(true);
+        MainMenuManager& hub = MainMenuManager::Instance();
+        if (CameraController* cam = CameraController::Instance()) {
+            cam->setPostProcessing(false);
+            cam->target.reset();
+            cam->changeCameraToDefaultPosition();
+        }
+        gameObject().setActive(false);
+        for (auto& h : hidden)
+            if (GameObject* g = h.get()) g->setActive(true);
+        if (GameObject* j = hub.joystickCanvas.get()) j->setActive(true);
+        GameManager::Instance().blockRaycast = false;
+        if (GaragePlayerScript* p = garagePlayer()) p->joystickReleased();
     }
 };
 
 // ---- interface -------------------------------------------------------------------------------------------------
 
-/// The player's name, top left.
-void buildPlayerPanel(Transform& root, GarageShowroom& hub) {
-    Image& player = look::panel(root, "Player_Panel", look::card, {0, 1}, {24, -24}, {300, 76}, 16);
-    player.outlineWidth = 1.5f;
-    player.outlineColor = {look::teal.r, look::teal.g, look::teal.b, 0.3f};
+Image& card(Transform& parent, const std::string& name, Vec2 anchor, Vec2 at, Vec2 size, Color outline) {
+    Image& c = look::panel(parent, name, look::card, anchor, at, size, 16);
+    c.outlineWidth = 1.5f;
+    c.outlineColor = {outline.r, outline.g, outline.b, 0.4f};
+    return c;
+}
+
+/// A small key hint ("Q · LB") under or beside a control.
+Text& hint(Transform& parent, const std::string& name, const std::string& keys, Vec2 anchor, Vec2 at, Vec2 size,
+           TextAnchor align = TextAnchor::MiddleCenter) {
+    return look::text(parent, name, keys, 15, anchor, at, size, align, false, look::mutedText);
+}
+
+/// What the garage's building steps hand each other.
+struct GarageUi {
+    Room room;
+    MainMenuManager* hub = nullptr;
+    Canvas* canvas = nullptr;
+    Transform* root = nullptr;
+    GarageRoom* roomLink = nullptr;
+    GameObject* bar = nullptr;
+    std::vector<GameObject*> modeButtons;
+    /// Room controls the customise view hides.
+    std::vector<GameObject*> roomControls;
+    Button* driver = nullptr;
+    Button* noAds = nullptr;
+    Button* left = nullptr;
+    Button* right = nullptr;
+    Button* buy = nullptr;
+    Button* customize = nullptr;
+};
+
+/// The hub with the showroom cars (in carsName order) parked on the spot, and the camera's
+/// controller with its post-processing (off until customising at high quality).
+void buildHub(GarageUi& ui) {
+    Room& room = ui.room;
+    GameObject& hubObject = GameObject::create("MainMenuManager");
+    auto& hub = hubObject.addComponent<MainMenuManager>();
+    ui.hub = &hub;
+    hub.carsName = showroomCars();
+    hub.placeToInstantiate = Ref<GameObject>(*room.spot);
+    hub.thirdPersonCamera = Ref<ThirdPersonCamera>(room.rig->getComponent<ThirdPersonCamera>());
+    for (const std::string& name : hub.carsName) {
+        GameObject* car = nullptr;
+        if (auto prefab = Resources::load("Vehicles/" + name)) car = instantiate(*prefab, &room.spot->transform());
+        else Log::error("garage: the showroom car '" + name + "' has no template; its spot says so");
+        hub.cars.push_back(car ? Ref<GameObject>(*car) : Ref<GameObject>());
+    }
+
+    auto& camCtl = room.camera->addComponent<CameraController>();
+    camCtl.thirdPersonCamera = hub.thirdPersonCamera;
+    camCtl.cameraHolder = Ref<GameObject>(*room.customizePoint);
+    camCtl.transitionSpeed = 3.0f;
+    camCtl.distance = kOrbitDistance;
+    camCtl.lookHeight = kOrbitLookHeight;
+    camCtl.input = kOrbitStart;
+    camCtl.topButtom = {-35.0f, 4.0f};  // the camera stays above the floor
+    auto& volume = room.camera->addComponent<PostProcessVolume>();
+    volume.bloomIntensity = 0.8f;
+    volume.vignette = 0.4f;
+    volume.setEnabled(false);
+    auto& layer = room.camera->addComponent<PostProcessLayer>();
+    layer.setEnabled(false);
+    camCtl.postProcessVolume = Ref<PostProcessVolume>(volume);
+    camCtl.postProcessLayer = Ref<PostProcessLayer>(layer);
+
+}
+
+/// The player's name and the driver button, top left; the money and the no-ads switch, top right.
+void buildCorners(GarageUi& ui) {
+    MainMenuManager& hub = *ui.hub;
+    Transform& root = *ui.root;
+    Image& player = card(root, "Player_Panel", {0, 1}, {24, -24}, {300, 76}, look::teal);
     look::text(player.transform(), "Garage_Label", "GARAGE", 15, {0, 1}, {20, -10}, {260, 22}, TextAnchor::MiddleLeft,
                true, look::teal);
     hub.nicknameText = look::text(player.transform(), "Nickname_Text", "", 28, {0, 1}, {20, -32}, {260, 36},
                                   TextAnchor::MiddleLeft, true);
-}
+    Button& driver = look::button(root, Controls::ChooseCharacterButton, "DRIVER", look::ButtonStyle::Secondary, {0, 1},
+                                  {24, -112}, {150, 46}, 20);
+    Text& driverHint = hint(root, "Driver_Hint", "K", {0, 1}, {182, -112}, {40, 46}, TextAnchor::MiddleLeft);
 
-/// The money, top right.
-void buildMoneyPanel(Transform& root, GarageShowroom& hub) {
-    Image& money = look::panel(root, "Money_Panel", look::card, {1, 1}, {-24, -24}, {260, 76}, 16);
-    money.outlineWidth = 1.5f;
-    money.outlineColor = {look::amber.r, look::amber.g, look::amber.b, 0.45f};
+    // Money and the no-ads switch, top right.
+    Image& money = card(root, "Money_Panel", {1, 1}, {-24, -24}, {260, 76}, look::amber);
     look::text(money.transform(), "Money_Label", "MONEY", 15, {1, 1}, {-20, -10}, {220, 22}, TextAnchor::MiddleRight,
                true, look::amber);
     hub.playerMoney = look::text(money.transform(), "Money_Text", "", 30, {1, 1}, {-20, -32}, {220, 36},
                                  TextAnchor::MiddleRight, true);
+    Button& noAds = look::button(root, Controls::NoAds, "NO ADS", look::ButtonStyle::Secondary, {1, 1}, {-24, -112},
+                                 {150, 46}, 20);
+    Text& noAdsHint = hint(root, "NoAds_Hint", "N", {1, 1}, {-182, -112}, {40, 46}, TextAnchor::MiddleRight);
+
+    ui.driver = &driver;
+    ui.noAds = &noAds;
+    ui.roomControls.insert(ui.roomControls.end(),
+                           {&driver.gameObject(), &driverHint.gameObject(), &noAds.gameObject(), &noAdsHint.gameObject()});
 }
 
-/// The car's name and price and whether it is owned, top centre.
-void buildCarPanel(Transform& root, GarageShowroom& hub) {
-    Image& carCard = look::panel(root, "Car_Panel", look::card, {0.5f, 1}, {0, -24}, {520, 112}, 18);
-    carCard.outlineWidth = 1.5f;
-    carCard.outlineColor = {look::teal.r, look::teal.g, look::teal.b, 0.3f};
-    Text& carName = look::text(carCard.transform(), "CarName_Text", "", 44, {0.5f, 1}, {0, -6}, {480, 60},
+/// The modes, down the right side.
+void buildModeBar(GarageUi& ui) {
+    Transform& root = *ui.root;
+    RectTransform& bar = UiFactory::element(root, "Garage_Bar", {1, 0.5f}, {-24, -40}, {300, 420});
+    struct ModeDef {
+        const char* name;
+        const char* label;
+        const char* keys;
+    };
+    const ModeDef modes[] = {{Controls::StartButton, "FREE DRIVE", "Enter"},
+                             {Controls::PolicePursuit, "POLICE PURSUIT", "P"},
+                             {Controls::Traffic, "TRAFFIC", "T"},
+                             {Controls::OnlineButton, "ONLINE RACE", "O"},
+                             {Controls::ArenaButton, "ARENA", "R"}};
+    float y = -10;
+    for (const ModeDef& m : modes) {
+        bool primary = std::string(m.name) == Controls::StartButton;
+        Vec2 size = primary ? Vec2{260, 76} : Vec2{260, 58};
+        Button& b = look::button(bar.transform(), m.name, m.label,
+                                 primary ? look::ButtonStyle::Primary : look::ButtonStyle::Secondary, {1, 1}, {0, y},
+                                 size, primary ? 30 : 22);
+        hint(bar.transform(), std::string(m.name) + "_Hint", m.keys, {1, 1}, {-266, y - size.y * 0.5f + 12}, {60, 24},
+             TextAnchor::MiddleRight);
+        ui.modeButtons.push_back(&b.gameObject());
+        y -= size.y + 14;
+    }
+    hint(bar.transform(), "Pad_Hint", "gamepad: d-pad to choose, A to press", {1, 1}, {0, y - 4}, {300, 22},
+         TextAnchor::MiddleRight);
+    ui.roomLink->garageBar = bar.gameObject();
+    ui.bar = &bar.gameObject();
+    ui.roomControls.push_back(&bar.gameObject());
+
+}
+
+/// The walking joystick, bottom left, and the hint that leads a new player to the circle.
+void buildWalking(GarageUi& ui) {
+    MainMenuManager& hub = *ui.hub;
+    Transform& root = *ui.root;
+    RectTransform& walk = UiFactory::element(root, "Joystick_Canvas", {0, 0}, {40, 40}, {200, 230});
+    Joystick& stick = UiFactory::joystick(walk.transform(), "Walk_Joystick", 180);
+    stick.rectTransform()->placeAt({0.5f, 0}, {0, 34}, {180, 180});
+    hint(walk.transform(), "Walk_Hint", "WASD  \xC2\xB7  left stick", {0.5f, 0}, {0, 4}, {220, 24});
+    hub.joystickCanvas = walk.gameObject();
+
+    // The hint that leads a new player to the circle.
+    Image& circleHint = look::panel(root, "Circle_Hint", look::card, {0.5f, 0}, {0, 34}, {520, 52}, 26);
+    circleHint.outlineWidth = 1.5f;
+    circleHint.outlineColor = look::teal;
+    look::text(circleHint.transform(), "Circle_Hint_Text", "Walk into the glowing circle to choose a car", 20,
+               {0.5f, 0.5f}, {}, {500, 52}, TextAnchor::MiddleCenter, true, look::teal);
+    ui.roomLink->circleHint = circleHint.gameObject();
+
+}
+
+/// The car panel of the display circle, top centre: name, price or "OWNED", tank, arrows and
+/// the customise button.
+void buildCarPanel(GarageUi& ui) {
+    MainMenuManager& hub = *ui.hub;
+    Transform& root = *ui.root;
+    RectTransform& carsUi = UiFactory::element(root, "Change_Cars_UI", {0.5f, 1}, {0, -20}, {760, 240});
+    hub.changeCarsUI = carsUi.gameObject();
+    Transform& cu = carsUi.transform();
+    Image& carCard = card(cu, "Car_Panel", {0.5f, 1}, {0, 0}, {500, 128}, look::teal);
+    Text& carName = look::text(carCard.transform(), "CarName_Text", "", 40, {0.5f, 1}, {0, -8}, {460, 56},
                                TextAnchor::MiddleCenter, true);
     carName.bestFit = true;
-    carName.minSize = 24;
+    carName.minSize = 22;
     hub.carNameText = carName;
-    hub.carPrice = look::text(carCard.transform(), "CarPrice_Text", "", 26, {0.5f, 1}, {-92, -66}, {200, 34},
+    hub.carPrice = look::text(carCard.transform(), "CarPrice_Text", "", 26, {0.5f, 1}, {-120, -70}, {220, 34},
                               TextAnchor::MiddleRight, true, look::amber);
     Image& badge = look::panel(carCard.transform(), "Owned_Badge", {look::teal.r, look::teal.g, look::teal.b, 0.18f},
-                               {0.5f, 1}, {82, -68}, {110, 30}, 15);
+                               {0.5f, 1}, {-70, -72}, {110, 30}, 15);  // where the price of a car not owned stands
     badge.outlineWidth = 1.5f;
     badge.outlineColor = look::teal;
     look::text(badge.transform(), "Owned_Text", "OWNED", 16, {0.5f, 0.5f}, {}, {110, 30}, TextAnchor::MiddleCenter,
                true, look::teal);
-    hub.ownedBadge = badge.gameObject();
+    hub.LockElements.push_back(Ref<GameObject>(badge.gameObject()));
+    look::text(carCard.transform(), "Fuel_Label", "TANK", 14, {0.5f, 1}, {66, -72}, {60, 20}, TextAnchor::MiddleRight,
+               true, look::mutedText);
+    hub.fuelTank = look::text(carCard.transform(), "Fuel_Text", "", 22, {0.5f, 1}, {146, -70}, {80, 28},
+                              TextAnchor::MiddleLeft, true);
+    Button& left = look::button(cu, Controls::LeftArrow, "\xE2\x97\x80", look::ButtonStyle::Round, {0.5f, 1}, {-310, -30},
+                                {68, 68}, 26);
+    Button& right = look::button(cu, Controls::RightArrow, "\xE2\x96\xB6", look::ButtonStyle::Round, {0.5f, 1}, {310, -30},
+                                 {68, 68}, 26);
+    hint(cu, "Left_Hint", "Q  \xC2\xB7  LB", {0.5f, 1}, {-310, -102}, {100, 22});
+    hint(cu, "Right_Hint", "E  \xC2\xB7  RB", {0.5f, 1}, {310, -102}, {100, 22});
+    Button& customize = look::button(cu, Controls::CustomizeButton, "CUSTOMISE", look::ButtonStyle::Secondary, {0.5f, 1},
+                                     {0, -140}, {240, 54}, 22);
+    hint(customize.transform(), "Customize_Hint", "C  \xC2\xB7  X", {1, 0.5f}, {96, 0}, {90, 22},
+         TextAnchor::MiddleLeft);
+    hub.customizeButton = customize.gameObject();
+
+    ui.left = &left;
+    ui.right = &right;
+    ui.customize = &customize;
 }
 
-/// The drive button, bottom centre; returns the button.
-Button& buildDriveBar(Transform& root, GarageShowroom& hub) {
-    RectTransform& bar = UiFactory::element(root, "Garage_Bar", {0.5f, 0}, {0, 0}, {1280, 170});
-    Button& startButton =
-        look::button(bar.transform(), Controls::StartButton, "DRIVE", look::ButtonStyle::Primary, {0.5f, 0}, {0, 62},
-                     {340, 84}, 36);
-    look::text(bar.transform(), "Start_Hint", "Enter  \xC2\xB7  gamepad A", 16, {0.5f, 0}, {0, 30}, {600, 24},
-               TextAnchor::MiddleCenter, false, look::mutedText);
-    hub.garageBar = bar.gameObject();
-    return startButton;
+/// The lock panel of a car not owned yet, bottom centre.
+void buildLockPanel(GarageUi& ui) {
+    MainMenuManager& hub = *ui.hub;
+    Transform& root = *ui.root;
+    Image& lock = card(root, "Lock", {0.5f, 0}, {0, 30}, {520, 96}, look::amber);
+    hub.Lock = lock.gameObject();
+    Button& lockIcon = look::button(lock.transform(), Controls::LockIcon, "", look::ButtonStyle::Round, {0, 0.5f}, {18, 0},
+                                    {64, 64}, 26);
+    // A padlock: the shackle ring behind the body.
+    Image& shackle = look::panel(lockIcon.transform(), "Lock_Shackle", {0.05f, 0.12f, 0.20f, 1}, {0.5f, 0.5f}, {0, 9}, {22, 26}, 11);
+    shackle.outlineWidth = 4;
+    shackle.outlineColor = look::amber;
+    look::panel(lockIcon.transform(), "Lock_Body", look::amber, {0.5f, 0.5f}, {0, -7}, {30, 22}, 4);
+    look::text(lock.transform(), "Lock_Label", "NOT OWNED  \xC2\xB7  BUY FOR", 15, {0, 1}, {100, -14}, {260, 22},
+               TextAnchor::MiddleLeft, true, look::mutedText);
+    Text& lockPrice = look::text(lock.transform(), "Lock_Price_Text", "", 30, {0, 1}, {100, -40}, {220, 40},
+                                 TextAnchor::MiddleLeft, true, look::amber);
+    Button& buy = look::button(lock.transform(), Controls::BuyButton, "BUY", look::ButtonStyle::Primary, {1, 0.5f}, {-18, 6},
+                               {170, 60}, 28);
+    hint(lock.transform(), "Buy_Hint", "B  \xC2\xB7  Y", {1, 0}, {-18, 2}, {170, 18});
+    ui.roomLink->lockPrice = lockPrice;
+    ui.buy = &buy;
+
 }
 
-/// The world choice over the garage, hidden until the drive button is pressed.
-struct WorldChoice {
-    GameObject* root = nullptr;
-    WorldChoicePanel* panel = nullptr;
-    Button* left = nullptr;
-    Button* right = nullptr;
-    Button* back = nullptr;
-    Button* start = nullptr;
-};
+/// The message line and the missing-car notice.
+void buildMessages(GarageUi& ui) {
+    MainMenuManager& hub = *ui.hub;
+    Transform& root = *ui.root;
+    Image& message = look::panel(root, "Message_Panel", {0.02f, 0.05f, 0.09f, 0.92f}, {0.5f, 0}, {0, 150}, {640, 56},
+                                 28);
+    message.outlineWidth = 1.5f;
+    message.outlineColor = look::amber;
+    hub.messageText = look::text(message.transform(), "Message_Text", "", 22, {0.5f, 0.5f}, {}, {620, 56},
+                                 TextAnchor::MiddleCenter, true);
+    hub.messagePanel = message.gameObject();
+    message.gameObject().setActive(false);
+    Image& missing = card(root, "Missing_Car", {0.5f, 0.5f}, {0, 20}, {560, 90}, look::amber);
+    look::text(missing.transform(), "Missing_Car_Text", "This car is missing from the game files", 24, {0.5f, 0.5f}, {},
+               {540, 80}, TextAnchor::MiddleCenter, true, look::amber);
+    hub.missingCarMessage = missing.gameObject();
+    missing.gameObject().setActive(false);
 
-WorldChoice buildWorldChoice(Transform& root, GarageShowroom& hub, GameObject& garageBar) {
+}
+
+/// The customise view: a slide area over the room turns the camera around the car.
+void buildCustomizeView(GarageUi& ui) {
+    MainMenuManager& hub = *ui.hub;
+    Transform& root = *ui.root;
+    GameObject& customizeView = UiFactory::element(root, "Customize_Canvas", {0.5f, 0.5f}, {}, {1280, 720}).gameObject();
+    customizeView.getComponent<RectTransform>()->stretch(0);
+    customizeView.setActive(false);
+    Button& slide = look::button(customizeView.transform(), Controls::OrbitCameraSlide, "", look::ButtonStyle::Secondary,
+                                 {0.5f, 0.5f}, {}, {1280, 720}, 10);
+    slide.rectTransform()->stretch(0);
+    slide.navigable = false;
+    if (auto* img = slide.gameObject().getComponent<Image>()) {
+        img->color = {0, 0, 0, 0};
+        img->outlineWidth = 0;
+    }
+    Image& title = card(customizeView.transform(), "Customize_Title", {0.5f, 1}, {0, -24}, {520, 96}, look::teal);
+    look::text(title.transform(), "Customize_Label", "CUSTOMISE", 16, {0.5f, 1}, {0, -10}, {480, 22},
+               TextAnchor::MiddleCenter, true, look::teal);
+    Text& customizeCar = look::text(title.transform(), "Customize_Car_Text", "", 34, {0.5f, 1}, {0, -36}, {480, 48},
+                                    TextAnchor::MiddleCenter, true);
+    look::panel(customizeView.transform(), "Customize_Info_Panel", look::card, {0.5f, 0}, {0, 44}, {820, 84}, 18);
+    look::text(customizeView.transform(), "Customize_Info", "Wheels, paint and tuning pages are coming soon", 20,
+               {0.5f, 0}, {0, 92}, {700, 28}, TextAnchor::MiddleCenter, true, look::white);
+    look::text(customizeView.transform(), "Customize_Orbit_Hint",
+               "Drag, the arrow keys or the right stick turn the view around the car", 18, {0.5f, 0}, {0, 60},
+               {800, 26}, TextAnchor::MiddleCenter, false, look::mutedText);
+    Button& back = look::button(customizeView.transform(), Controls::CustomizeBack, "BACK", look::ButtonStyle::Secondary,
+                                {0, 0}, {30, 30}, {180, 60}, 24);
+    hint(customizeView.transform(), "Customize_Back_Hint", "Esc  \xC2\xB7  B", {0, 0}, {216, 48}, {120, 24},
+         TextAnchor::MiddleLeft);
+    auto& view = customizeView.addComponent<CustomizeView>();
+    view.carName = customizeCar;
+    customizeView.addComponent<MenuItemScript>().cameraHolder = Ref<GameObject>(*ui.room.customizePoint);
+    customizeView.addComponent<KeyShortcuts>().press({Key::Escape, Key::Backspace}, {GamepadButton::B, GamepadButton::Back},
+                                                     back.gameObject());
+    hub.customizeCarCanvas = customizeView;
+
+    for (GameObject* g : ui.roomControls) view.hidden.push_back(Ref<GameObject>(*g));
+
+}
+
+/// The free-drive world choice over the garage, with its keys, and the loading screen.
+void buildWorldChoice(GarageUi& ui) {
+    MainMenuManager& hub = *ui.hub;
+    Transform& root = *ui.root;
     Image& dim = look::panel(root, "World_Choice", {0.0f, 0.02f, 0.05f, 0.72f}, {0.5f, 0.5f}, {}, {1280, 720}, 0, true);
     dim.rectTransform()->stretch(0);
     Transform& choice = dim.transform();
     Image& cardImage = look::panel(choice, "World_Card", look::card, {0.5f, 0.5f}, {0, 0}, {780, 560}, 24);
     cardImage.outlineWidth = 1.5f;
     cardImage.outlineColor = {look::teal.r, look::teal.g, look::teal.b, 0.4f};
-    Transform& card = cardImage.transform();
-    look::text(card, "World_Header", "CHOOSE A WORLD", 30, {0.5f, 1}, {0, -22}, {700, 44}, TextAnchor::MiddleCenter, true);
-    RectTransform& pictureHolder = UiFactory::element(card, "World_Pictures", {0.5f, 1}, {0, -80}, {560, 220});
+    Transform& worldCard = cardImage.transform();
+    look::text(worldCard, "World_Header", "CHOOSE A WORLD", 30, {0.5f, 1}, {0, -22}, {700, 44}, TextAnchor::MiddleCenter,
+               true);
+    RectTransform& pictureHolder = UiFactory::element(worldCard, "World_Pictures", {0.5f, 1}, {0, -80}, {560, 220});
     auto& panel = dim.gameObject().addComponent<WorldChoicePanel>();
     int seed = 7;
     for (const FreeWorld& w : freeDriveWorlds()) panel.pictures.push_back(worldPicture(pictureHolder.transform(), w, seed += 31));
-    Button& left = look::button(card, Controls::LeftScene, "\xE2\x97\x80", look::ButtonStyle::Round, {0.5f, 1}, {-340, -160},
-                                {64, 64}, 24);
-    Button& right = look::button(card, Controls::RightScene, "\xE2\x96\xB6", look::ButtonStyle::Round, {0.5f, 1}, {340, -160},
-                                 {64, 64}, 24);
+    Button& leftScene = look::button(worldCard, Controls::LeftScene, "\xE2\x97\x80", look::ButtonStyle::Round, {0.5f, 1},
+                                     {-340, -160}, {64, 64}, 24);
+    Button& rightScene = look::button(worldCard, Controls::RightScene, "\xE2\x96\xB6", look::ButtonStyle::Round, {0.5f, 1},
+                                      {340, -160}, {64, 64}, 24);
     for (std::size_t i = 0; i < freeDriveWorlds().size(); ++i) {
         float x = (static_cast<float>(i) - (static_cast<float>(freeDriveWorlds().size()) - 1) * 0.5f) * 26.0f;
-        panel.dots.push_back(look::panel(card, "World_Dot", {1, 1, 1, 0.25f}, {0.5f, 1}, {x, -312}, {12, 12}, 6));
+        panel.dots.push_back(look::panel(worldCard, "World_Dot", {1, 1, 1, 0.25f}, {0.5f, 1}, {x, -312}, {12, 12}, 6));
     }
-    panel.nameText = look::text(card, "World_Name", "", 40, {0.5f, 1}, {0, -334}, {700, 54}, TextAnchor::MiddleCenter, true);
-    Text& info = look::text(card, "World_Info", "", 20, {0.5f, 1}, {0, -390}, {640, 56}, TextAnchor::UpperCenter, false,
-                            look::mutedText);
-    panel.infoText = info;
+    panel.nameText = look::text(worldCard, "World_Name", "", 40, {0.5f, 1}, {0, -334}, {700, 54},
+                                TextAnchor::MiddleCenter, true);
+    panel.infoText = look::text(worldCard, "World_Info", "", 20, {0.5f, 1}, {0, -390}, {640, 56},
+                                TextAnchor::UpperCenter, false, look::mutedText);
     Button& backButton =
-        look::button(card, Controls::BackScene, "BACK", look::ButtonStyle::Secondary, {0.5f, 0}, {-150, 30}, {220, 66}, 26);
+        look::button(worldCard, Controls::BackScene, "BACK", look::ButtonStyle::Secondary, {0.5f, 0}, {-150, 30}, {220, 66}, 26);
     Button& startGame =
-        look::button(card, Controls::StartGame, "START", look::ButtonStyle::Primary, {0.5f, 0}, {140, 30}, {280, 66}, 28);
-    panel.garageBar = &garageBar;
+        look::button(worldCard, Controls::StartGame, "START", look::ButtonStyle::Primary, {0.5f, 0}, {140, 30}, {280, 66}, 28);
+    panel.garageBar = Ref<GameObject>(*ui.bar);
     hub.chooseSceneCanvas = dim.gameObject();
-    return {&dim.gameObject(), &panel, &left, &right, &backButton, &startGame};
-}
-
-void buildGarage() {
-    look::soundEffects();
-    serviceObjects(true);
-    buildShowroom();
-
-    Canvas& canvas = look::canvas("Garage_UI");
-    Transform& root = canvas.transform();
-    auto& hub = canvas.gameObject().addComponent<GarageShowroom>();
-    buildPlayerPanel(root, hub);
-    buildMoneyPanel(root, hub);
-    buildCarPanel(root, hub);
-    Button& startButton = buildDriveBar(root, hub);
-    const WorldChoice choice = buildWorldChoice(root, hub, *hub.garageBar);
-    WorldChoicePanel& panel = *choice.panel;
-    GameObject& dim = *choice.root;
 
     look::LoadingScreen loading = look::loadingScreen("Garage_Loading", "STARTING THE DRIVE");
     panel.loadingRoot = *loading.root;
     panel.loadingBar = *loading.bar;
     loading.root->setActive(false);
-    dim.setActive(false);
+    hub.loader = *loading.root;
+    dim.gameObject().setActive(false);
 
-    // Keys: the drive button in the garage; arrows, start and back in the world choice.
-    canvas.gameObject().addComponent<KeyShortcuts>().press({Key::Enter, Key::Space}, {GamepadButton::A},
-                                                            startButton.gameObject());
-    auto& choiceKeys = dim.addComponent<KeyShortcuts>();
-    choiceKeys.press({Key::Left, Key::A}, {GamepadButton::DPadLeft, GamepadButton::LeftShoulder}, choice.left->gameObject());
-    choiceKeys.press({Key::Right, Key::D}, {GamepadButton::DPadRight, GamepadButton::RightShoulder}, choice.right->gameObject());
-    choiceKeys.press({Key::Enter, Key::Space}, {GamepadButton::A}, choice.start->gameObject());
-    choiceKeys.press({Key::Escape, Key::Backspace}, {GamepadButton::B, GamepadButton::Back}, choice.back->gameObject());
+    auto& choiceKeys = dim.gameObject().addComponent<KeyShortcuts>();
+    choiceKeys.press({Key::Left, Key::A}, {GamepadButton::DPadLeft, GamepadButton::LeftShoulder}, leftScene.gameObject());
+    choiceKeys.press({Key::Right, Key::D}, {GamepadButton::DPadRight, GamepadButton::RightShoulder},
+                     rightScene.gameObject());
+    choiceKeys.press({Key::Enter, Key::Space}, {GamepadButton::A}, startGame.gameObject());
+    choiceKeys.press({Key::Escape, Key::Backspace}, {GamepadButton::B, GamepadButton::Back}, backButton.gameObject());
+}
+
+/// Keys and gamepad buttons of the garage's controls (each acts only while its control shows).
+void buildKeys(GarageUi& ui) {
+    auto& keys = ui.canvas->gameObject().addComponent<KeyShortcuts>();
+    keys.press({Key::Enter, Key::Space}, {}, *ui.modeButtons[0]);
+    keys.press({Key::P}, {}, *ui.modeButtons[1]);
+    keys.press({Key::T}, {}, *ui.modeButtons[2]);
+    keys.press({Key::O}, {}, *ui.modeButtons[3]);
+    keys.press({Key::R}, {}, *ui.modeButtons[4]);
+    keys.press({Key::K}, {}, ui.driver->gameObject());
+    keys.press({Key::N}, {}, ui.noAds->gameObject());
+    keys.press({Key::Q}, {GamepadButton::LeftShoulder}, ui.left->gameObject());
+    keys.press({Key::E}, {GamepadButton::RightShoulder}, ui.right->gameObject());
+    keys.press({Key::B}, {GamepadButton::Y}, ui.buy->gameObject());
+    keys.press({Key::C}, {GamepadButton::X}, ui.customize->gameObject());
+}
+
+void buildGarage() {
+    look::soundEffects();
+    serviceObjects(true);
+    GarageUi ui;
+    ui.room = buildRoom();
+    buildHub(ui);
+    Canvas& canvas = look::canvas("Garage_UI");
+    ui.canvas = &canvas;
+    ui.root = &canvas.transform();
+    ui.roomLink = &canvas.gameObject().addComponent<GarageRoom>();
+    auto& markers = canvas.gameObject().addComponent<CustomizeMarkers>();
+    for (GameObject* m : ui.room.markers) markers.names.push_back(m->name());
+    buildCorners(ui);
+    buildModeBar(ui);
+    buildWalking(ui);
+    buildCarPanel(ui);
+    buildLockPanel(ui);
+    buildMessages(ui);
+    buildCustomizeView(ui);
+    buildWorldChoice(ui);
+    buildKeys(ui);
 }
 
 }  // namespace

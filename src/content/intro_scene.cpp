@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "content/car_icons.h"
 #include "content/menu_look.h"
 #include "content/service_objects.h"
 #include "content/menu_scenes.h"
@@ -17,7 +18,14 @@ using namespace engine;
 
 namespace {
 
+/// Makes sure every car has its icon, drawing the missing ones while the title shows.
+class CarIconStudio : public Component {
+public:
+    void start() override { prepareCarIcons(); }
+};
+
 void buildIntro() {
+    GameObject::create("Car_Icons").addComponent<CarIconStudio>();
     look::soundEffects();
     serviceObjects(false);
 

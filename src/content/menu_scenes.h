@@ -10,7 +10,13 @@
 //                      stores the world, sets a free drive and loads "game"
 #pragma once
 
+#include <string>
+#include <vector>
+
 namespace content {
+
+/// The garage's showroom cars in the order its arrows step through them.
+const std::vector<std::string>& showroomCars();
 
 /// Registers "Intro", "ChooseCharacter", "preLoader" and "Garage".
 void registerMenuScenes();

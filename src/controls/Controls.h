@@ -22,8 +22,23 @@ inline constexpr char Wheel[] = "Wheel";
 // ---- the drive's panels, read by the drive controller (GameScript) ----
 inline constexpr char OpenCustomize[] = "Open_Customize";
 inline constexpr char OpenWheels[] = "Open_Wheels";
-// ---- the garage and its world chooser ----
+// ---- the garage (GaragePlayerScript, CameraController) and its world chooser ----
 inline constexpr char StartButton[] = "Start_Button";
+inline constexpr char LeftArrow[] = "Left_Arrow";
+inline constexpr char RightArrow[] = "Right_Arrow";
+inline constexpr char CustomizeButton[] = "Customize_Button";
+inline constexpr char OnlineButton[] = "Online_Button";
+inline constexpr char PolicePursuit[] = "Police_Pursuit";
+inline constexpr char Traffic[] = "Traffic";
+inline constexpr char ArenaButton[] = "Arena_Button";
+inline constexpr char BuyButton[] = "Buy_Button";
+inline constexpr char ChooseCharacterButton[] = "Choose_Character_Button";
+inline constexpr char LockIcon[] = "Lock_Icon";
+inline constexpr char NoAds[] = "NoAds";
+/// The held area of the customise view that turns the camera around the car.
+inline constexpr char OrbitCameraSlide[] = "OrbitCameraSlide";
+/// The customise view's way back to the room.
+inline constexpr char CustomizeBack[] = "Customize_Back";
 inline constexpr char RightScene[] = "RightScene";
 inline constexpr char LeftScene[] = "LeftScene";
 inline constexpr char StartGame[] = "StartGame";

@@ -119,8 +119,17 @@ void GameScript::showHealthBar(bool show) {
 }
 
 GameObject* GameScript::createPlayerCar() {
-    const std::string path = "Vehicles/" + PlayerModel::instance().SelectedCar();
+    PlayerModel& profile = PlayerModel::instance();
+    std::string path = "Vehicles/" + profile.SelectedCar();
     auto prefab = Resources::load(path);
+    if (!prefab && profile.SelectedCar() != PlayerModel::defaultCar) {
+        // A damaged or old save: drive the default car rather than no car.
+        Log::error("GameScript: there is no car template '" + path + "'; driving '" + PlayerModel::defaultCar +
+                   "' instead");
+        profile.setSelectedCar(PlayerModel::defaultCar);
+        path = "Vehicles/" + profile.SelectedCar();
+        prefab = Resources::load(path);
+    }
     if (!prefab) {
         Log::error("GameScript: there is no car template '" + path + "'; the drive has no car");
         return nullptr;

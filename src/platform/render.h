@@ -98,6 +98,11 @@ public:
     /// Loads <asset dir>/<path> (PNG or JPEG; ".png" appended when there is no extension),
     /// shared per path; nullptr (with one error line) when missing or unreadable.
     static std::shared_ptr<Texture2D> load(const std::string& path);
+    /// Reads a PNG or JPEG file at an absolute path (save data, not assets); nullptr when it is
+    /// missing or unreadable. Not shared.
+    static std::shared_ptr<Texture2D> loadFile(const std::string& file);
+    /// Writes the picture as a PNG file (creating its directory); false when it cannot.
+    bool savePng(const std::string& file) const;
     /// A 1x1 white picture, shared.
     static std::shared_ptr<Texture2D> white();
 

@@ -61,6 +61,12 @@ public:
     static void putAsset(const std::string& path, std::shared_ptr<T> asset) {
         putAssetErased(path, typeid(T), std::static_pointer_cast<void>(std::move(asset)));
     }
+    /// The asset of type T already under `path` (put there, or loaded before), without
+    /// reading any file; nullptr when there is none of that type.
+    template <class T>
+    static std::shared_ptr<T> findAsset(const std::string& path) {
+        return std::static_pointer_cast<T>(findAssetErased(path, typeid(T)));
+    }
     /// Forgets every loaded data asset (tests).
     static void unloadAssets();
     /// Reads a text file under the asset directory; false when missing.
@@ -70,6 +76,7 @@ private:
     static std::shared_ptr<void> loadAssetErased(const std::string& path, std::type_index type,
                                                  std::shared_ptr<void> (*make)(const AssetReader&));
     static void putAssetErased(const std::string& path, std::type_index type, std::shared_ptr<void> asset);
+    static std::shared_ptr<void> findAssetErased(const std::string& path, std::type_index type);
 };
 
 /// A copy of `prefab` at a world position and rotation, under `parent` when given.

@@ -2,9 +2,13 @@
 // SDL audio device. Headless runs never open it.
 #pragma once
 
+#include <memory>
 #include <string>
 
 namespace engine {
+
+class Camera;
+class Texture2D;
 
 struct WindowSettings {
     int width = 1280;   ///< pixels
@@ -29,6 +33,9 @@ public:
     static void present();
     /// Writes the last rendered frame as a PNG; false when it cannot.
     static bool saveScreenshot(const std::string& pngPath);
+    /// Renders what `camera` sees (enabled or not) into a picture of `width` x `height` pixels
+    /// at once, with the window's renderer, off screen; nullptr without a window.
+    static std::shared_ptr<Texture2D> renderPicture(Camera& camera, int width, int height);
     static void close();
 };
 

@@ -6,7 +6,13 @@ namespace GameLayers {
 /// Cars: bodies, wheels and their colliders.
 inline constexpr int Car = 8;
 inline constexpr char CarName[] = "Car";
-// 9..11 are kept for the garage.
+/// The garage's customise markers (names ending in "customize"), hit by the camera's taps.
+inline constexpr int CustomizeMarker = 9;
+inline constexpr char CustomizeMarkerName[] = "CustomizeMarker";
+/// The garage's display circle, a trigger the walking driver stands in.
+inline constexpr int DisplayCircle = 10;
+inline constexpr char DisplayCircleName[] = "DisplayCircle";
+// 11 is kept for the garage.
 /// The drivable ground, roads and ramps: what a car body lands on (air time ends there).
 inline constexpr int Ground = 12;
 inline constexpr char GroundName[] = "Ground";

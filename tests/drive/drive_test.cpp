@@ -52,6 +52,14 @@ TEST_F(DriveTest, FreeDriveStandsTheCarOnTheStartAndHandsItToThePlayer) {
     EXPECT_EQ(GameManager::Instance().gamePhase, Enums::GamePhase::Started);
 }
 
+TEST_F(DriveTest, AStoredCarWithoutATemplateDrivesTheDefaultCar) {
+    PlayerModel::instance().setSelectedCar("Old Removed Car");
+    startDrive();
+    EXPECT_EQ(car()->gameObject().name(), std::string(PlayerModel::defaultCar) + "(Clone)");
+    EXPECT_EQ(PlayerModel::instance().SelectedCar(), PlayerModel::defaultCar);
+    EXPECT_TRUE(Log::contains("no car template 'Vehicles/Old Removed Car'; driving 'Jeep Wrangler' instead"));
+}
+
 TEST_F(DriveTest, TheReadyCountRunsOnceTheCarIsPlaced) {
     startDrive();
     Text* ready = GameObject::find("Ready_Text")->getComponent<Text>();

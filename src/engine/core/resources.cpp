@@ -190,6 +190,11 @@ void Resources::putAssetErased(const std::string& path, std::type_index type, st
     res().assets[path] = {type, std::move(asset)};
 }
 
+std::shared_ptr<void> Resources::findAssetErased(const std::string& path, std::type_index type) {
+    auto it = res().assets.find(path);
+    return it != res().assets.end() && it->second.type == type ? it->second.value : nullptr;
+}
+
 void Resources::unloadAssets() { res().assets.clear(); }
 
 void resetResources() { Resources::unloadAssets(); }

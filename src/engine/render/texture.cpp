@@ -5,6 +5,9 @@
 #include <map>
 
 #include <stb_image.h>
+#include <stb_image_write.h>
+
+#include <filesystem>
 
 #include "platform/log.h"
 #include "platform/paths.h"
@@ -51,6 +54,38 @@ std::shared_ptr<Texture2D> Texture2D::load(const std::string& path) {
     stbi_image_free(data);
     textureCache()[path] = t;
     return t;
+}
+
+std::shared_ptr<Texture2D> Texture2D::loadFile(const std::string& file) {
+    int w = 0, h = 0, n = 0;
+    unsigned char* data = stbi_load(file.c_str(), &w, &h, &n, 4);
+    if (!data) return nullptr;
+    auto t = std::make_shared<Texture2D>(w, h);
+    t->name = file;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const unsigned char* p = data + (size_t(h - 1 - y) * size_t(w) + size_t(x)) * 4;
+            t->pixels_[size_t(y) * size_t(w) + size_t(x)] = {p[0], p[1], p[2], p[3]};
+        }
+    stbi_image_free(data);
+    return t;
+}
+
+bool Texture2D::savePng(const std::string& file) const {
+    std::vector<unsigned char> rows(size_t(width_) * size_t(height_) * 4);
+    for (int y = 0; y < height_; ++y)
+        for (int x = 0; x < width_; ++x) {
+            const Color32& c = pixels_[size_t(height_ - 1 - y) * size_t(width_) + size_t(x)];
+            unsigned char* p = rows.data() + (size_t(y) * size_t(width_) + size_t(x)) * 4;
+            p[0] = c.r;
+            p[1] = c.g;
+            p[2] = c.b;
+            p[3] = c.a;
+        }
+    std::error_code ec;
+    std::filesystem::path path(file);
+    if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
+    return stbi_write_png(file.c_str(), width_, height_, 4, rows.data(), width_ * 4) != 0;
 }
 
 std::shared_ptr<Texture2D> Texture2D::white() {

@@ -460,6 +460,22 @@ bool Window::saveScreenshot(const std::string& pngPath) {
     return true;
 }
 
+std::shared_ptr<Texture2D> Window::renderPicture(Camera& camera, int width, int height) {
+    State& s = st();
+    std::vector<unsigned char> px;
+    if (!s.open || !s.renderer.renderPicture(camera, width, height, px)) return nullptr;
+    auto t = std::make_shared<Texture2D>(width, height);
+    std::vector<Color32> pixels(size_t(width) * size_t(height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const unsigned char* p = px.data() + (size_t(height - 1 - y) * size_t(width) + size_t(x)) * 4;
+            pixels[size_t(y) * size_t(width) + size_t(x)] = {p[0], p[1], p[2], 255};
+        }
+    t->setPixels32(pixels);
+    t->apply();
+    return t;
+}
+
 void Window::close() {
     State& s = st();
     Engine::removeSystem(&s.system);

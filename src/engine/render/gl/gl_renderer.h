@@ -38,6 +38,10 @@ public:
 
     /// Draws the scene into the frame of `width` x `height` pixels.
     void renderScene(int width, int height);
+    /// Draws what `camera` sees (enabled or not) into a picture of `width` x `height` pixels,
+    /// top row first, RGBA. The frame kept for screenshots is this picture until the next
+    /// renderScene. False when the renderer is not ready.
+    bool renderPicture(Camera& camera, int width, int height, std::vector<unsigned char>& rgba);
     /// Draws the UI's draw lists over the frame. `textures` are the Texture2D pointers the
     /// lists use as texture ids.
     void renderUi(ImDrawData* data, const std::vector<std::shared_ptr<Texture2D>>& textures);
@@ -51,6 +55,8 @@ public:
     unsigned textureOf(const Texture2D& t);
 
 private:
+    void renderCameras(const std::vector<Camera*>& cams, Camera* primary, int width, int height,
+                       float resolutionScale);
     struct Impl;
     std::unique_ptr<Impl> d_;
     FrameStats stats_;

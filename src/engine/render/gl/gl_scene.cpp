@@ -53,6 +53,26 @@ CameraLights nearestLamps(Vec3 camPos) {
 // ---- the frame ------------------------------------------------------------------------------------------
 
 void Renderer::renderScene(int width, int height) {
+    std::vector<Camera*> cams = Camera::allCameras();
+    Camera* primary = Camera::main();
+    if (!primary && !cams.empty()) primary = cams.front();
+    renderCameras(cams, primary, width, height, QualitySettings::current().resolutionScale);
+}
+
+bool Renderer::renderPicture(Camera& camera, int width, int height, std::vector<unsigned char>& rgba) {
+    if (!d_->ready || width <= 0 || height <= 0) return false;
+    // The camera's viewport and aspect follow the screen size: for this picture the screen is
+    // the picture.
+    Vec2 screen = Input::screenSize();
+    Input::setScreenSize({float(width), float(height)});
+    renderCameras({&camera}, &camera, width, height, 1.0f);
+    Input::setScreenSize(screen);
+    int w = 0, h = 0;
+    return readFrame(rgba, w, h) && w == width && h == height;
+}
+
+void Renderer::renderCameras(const std::vector<Camera*>& cams, Camera* primary, int width, int height,
+                             float resolutionScale) {
     Impl& d = *d_;
     stats_ = FrameStats{};
     if (!d.ready) return;
@@ -60,16 +80,12 @@ void Renderer::renderScene(int width, int height) {
     d.evictUnused();
     const QualitySettings::Level& q = QualitySettings::current();
     const RenderSettings::Environment& env = RenderSettings::environment();
-    int sw = std::max(1, int(std::lround(float(width) * q.resolutionScale)));
-    int sh = std::max(1, int(std::lround(float(height) * q.resolutionScale)));
+    int sw = std::max(1, int(std::lround(float(width) * resolutionScale)));
+    int sh = std::max(1, int(std::lround(float(height) * resolutionScale)));
     d.scene.ensure(sw, sh, GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT, true);
     d.frame.ensure(width, height, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, false);
     stats_.sceneWidth = sw;
     stats_.sceneHeight = sh;
-
-    std::vector<Camera*> cams = Camera::allCameras();
-    Camera* primary = Camera::main();
-    if (!primary && !cams.empty()) primary = cams.front();
 
     const FrameInputs in{q, env, RenderSettings::sun(), sw, sh};
     d.prepareLighting(in);
