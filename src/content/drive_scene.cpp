@@ -229,7 +229,7 @@ struct Hud {
     GameObject* losePopup = nullptr;
 };
 
-Hud buildHud() {
+Hud buildHud(const std::string& loadingTitle) {
     Hud hud;
     const Enums::GameType type = GameManager::Instance().gameType;
     Canvas& canvas = look::canvas("GameUI", 10);
@@ -411,6 +411,7 @@ Hud buildHud() {
     // ---- loading screen, over everything ----
     std::string world = worldDisplayName(PlayerModel::instance().savedPositionSceneName<GameScript>());
     if (type == Enums::GameType::Pursuit) world = "the pursuit";
+    if (!loadingTitle.empty()) world = loadingTitle;
     look::LoadingScreen loading = look::loadingScreen("Drive_Loading", upper("Loading " + world), 60);
     loading.title->bestFit = true;
     menu.loader = Ref<GameObject>(loading.root);
@@ -422,6 +423,16 @@ Hud buildHud() {
 // ---- scene ---------------------------------------------------------------------------------------------------
 
 void buildDriveScene() {
+    DriveRig rig = buildDriveRig();
+    GameObject& loaderObj = GameObject::create("AdditiveSceneManager");
+    auto& loader = loaderObj.addComponent<AdditiveSceneManager>();
+    loader.loaderSlider = Ref<Slider>(rig.loaderBar);
+    loader.loaderMessage = Ref<Text>(rig.loaderMessage);
+}
+
+}  // namespace
+
+DriveRig buildDriveRig(const std::string& loadingTitle) {
     nameLayers();
     look::soundEffects();
 
@@ -441,7 +452,7 @@ void buildDriveScene() {
     volume.bloomIntensity = 0.45f;
     volume.vignette = 0.25f;
 
-    Hud hud = buildHud();
+    Hud hud = buildHud(loadingTitle);
 
     GameObject& police = GameObject::create("PoliceHolder");
     GameObject& pursuit = GameObject::create("PursuitManager");
@@ -456,13 +467,16 @@ void buildDriveScene() {
     drive.Timer = Ref<GameObject>(hud.timer);
     drive.healthSlider = Ref<Slider>(hud.health);
     drive.healthText = Ref<Text>(hud.healthText);
-    GameObject& loaderObj = GameObject::create("AdditiveSceneManager");
-    auto& loader = loaderObj.addComponent<AdditiveSceneManager>();
-    loader.loaderSlider = Ref<Slider>(hud.loaderBar);
-    loader.loaderMessage = Ref<Text>(hud.loaderMessage);
-}
 
-}  // namespace
+    DriveRig rig;
+    rig.camera = &camera;
+    rig.drive = &drive;
+    rig.menu = hud.menu;
+    rig.hudRoot = hud.root;
+    rig.loaderBar = hud.loaderBar;
+    rig.loaderMessage = hud.loaderMessage;
+    return rig;
+}
 
 void registerDriveScene() {
     SceneDef def;

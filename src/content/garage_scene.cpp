@@ -13,6 +13,7 @@
 
 #include "content/free_worlds.h"
 #include "content/menu_look.h"
+#include "content/traffic_content.h"
 #include "content/menu_scenes.h"
 #include "hud/InputManager.h"
 #include "hud/KeyShortcuts.h"
@@ -446,6 +447,10 @@ void buildGarage() {
         look::button(card, "StartGame", "START", look::ButtonStyle::Primary, {0.5f, 0}, {140, 30}, {280, 66}, 28);
     panel.garageBar = bar.gameObject();
     hub.chooseSceneCanvas = dim.gameObject();
+
+    // The traffic world choice and the garage's "Traffic" target beside the drive button.
+    ChooseTrafficMenu& trafficMenu = traffic::buildChooseTrafficMenu(root, &bar.gameObject());
+    traffic::addTrafficTarget(bar.transform(), {300, 72}, trafficMenu);
 
     look::LoadingScreen loading = look::loadingScreen("Garage_Loading", "STARTING THE DRIVE");
     panel.loadingRoot = *loading.root;
