@@ -29,7 +29,7 @@ void worldPicture(Transform& parent, const std::string& scene) {
         look::panel(p, "Cliff", {0.55f, 0.48f, 0.40f, 1}, {0, 0}, {0, 0}, {90, 86}, 0);
         look::panel(p, "Sun", {1.0f, 0.92f, 0.55f, 1}, {1, 1}, {-40, -22}, {28, 28}, 14);
     } else {
-        const float heights[] = {70, 104, 58, 120, 86, 64, 110, 76};
+        const float heights[] = {62, 90, 52, 104, 78, 58, 96, 70};
         for (int i = 0; i < 8; ++i)
             look::panel(p, "Tower", {0.12f, 0.14f, 0.24f, 1}, {0, 0}, {static_cast<float>(i) * 38.0f, 40}, {32, heights[i]},
                         2);
@@ -91,7 +91,7 @@ ChooseTrafficMenu& buildChooseTrafficMenu(Transform& canvasRoot, GameObject* hid
         b.onClick.addListener(menu, [self, scene] {
             if (ChooseTrafficMenu* m = self.get()) m->onChooseTrafficScene(scene);
         });
-        look::text(tile.transform(), "World_Key", std::to_string(i + 1), 14, {1, 0}, {-10, 30}, {24, 20},
+        look::text(tile.transform(), "World_Key", std::to_string(i + 1), 14, {1, 1}, {-8, -2}, {20, 18},
                    TextAnchor::MiddleRight, true, look::mutedText)
             .raycastTarget = false;
         keys.press({static_cast<Key>(static_cast<int>(Key::Num1) + static_cast<int>(i))}, {}, b.gameObject());
@@ -103,7 +103,8 @@ ChooseTrafficMenu& buildChooseTrafficMenu(Transform& canvasRoot, GameObject* hid
     Button& day = look::button(card, "Day", "DAY", look::ButtonStyle::Secondary, {0.5f, 0}, {-95, 76}, {170, 52}, 22);
     Button& night = look::button(card, "Night", "NIGHT", look::ButtonStyle::Secondary, {0.5f, 0}, {95, 76}, {170, 52}, 22);
     auto highlight = [](Button& b) {
-        Image& h = look::panel(b.transform(), "Chosen", {0, 0, 0, 0}, {0.5f, 0.5f}, {}, {178, 60}, 16);
+        Image& h = look::panel(b.transform(), "Chosen", {look::amber.r, look::amber.g, look::amber.b, 0.14f}, {0.5f, 0.5f},
+                               {}, {178, 60}, 16);
         h.outlineWidth = 3.5f;
         h.outlineColor = look::amber;
         h.raycastTarget = false;

@@ -454,11 +454,11 @@ void buildTrafficHud(OneWayMode& mode, GameMenuManager* menu) {
     panel.outlineColor = {look::amber.r, look::amber.g, look::amber.b, 0.5f};
     Transform& p = panel.transform();
     look::text(p, "Score_Label", "SCORE", 13, {0, 1}, {16, -8}, {100, 18}, TextAnchor::MiddleLeft, true, look::amber);
-    mode.scoreText = look::text(p, "Score_Text", "0", 34, {0.5f, 1}, {0, -26}, {280, 40}, TextAnchor::MiddleCenter, true);
+    mode.scoreText = look::text(p, "Score_Text", "0", 34, {0.5f, 1}, {0, -22}, {280, 40}, TextAnchor::MiddleCenter, true);
     mode.multiplierText =
         look::text(p, "Score_Multiplier", "", 15, {1, 1}, {-14, -8}, {170, 18}, TextAnchor::MiddleRight, true, look::teal);
     mode.distanceText =
-        look::text(p, "Score_Distance", "", 13, {0.5f, 0}, {0, 4}, {200, 16}, TextAnchor::MiddleCenter, false, look::mutedText);
+        look::text(p, "Score_Distance", "", 13, {1, 0}, {-14, 6}, {120, 16}, TextAnchor::MiddleRight, false, look::mutedText);
 
     Text& bonus = look::text(root, "NearMiss_Text", "", 40, {0.5f, 0.5f}, {0, 170}, {700, 60}, TextAnchor::MiddleCenter,
                              true, look::amber);
@@ -477,7 +477,7 @@ void buildTrafficHud(OneWayMode& mode, GameMenuManager* menu) {
     // The results card.
     Image& dim = look::panel(root, "Results", {0.0f, 0.02f, 0.05f, 0.66f}, {0.5f, 0.5f}, {}, {1280, 720}, 0, true);
     dim.rectTransform()->stretch(0);
-    Image& card = look::panel(dim.transform(), "Results_Card", look::card, {0.5f, 0.5f}, {}, {560, 500}, 24);
+    Image& card = look::panel(dim.transform(), "Results_Card", look::card, {0.5f, 0.5f}, {}, {560, 520}, 24);
     card.outlineWidth = 1.5f;
     card.outlineColor = {look::amber.r, look::amber.g, look::amber.b, 0.5f};
     Transform& c = card.transform();
@@ -491,11 +491,11 @@ void buildTrafficHud(OneWayMode& mode, GameMenuManager* menu) {
         look::text(c, "Results_Money", "", 28, {0.5f, 1}, {0, -240}, {500, 36}, TextAnchor::MiddleCenter, true, look::teal);
     mode.resultDetail = look::text(c, "Results_Detail", "", 18, {0.5f, 1}, {0, -282}, {500, 26}, TextAnchor::MiddleCenter,
                                    false, look::mutedText);
-    Button& restart = look::button(c, "RestartButton", "DRIVE AGAIN", look::ButtonStyle::Primary, {0.5f, 0}, {0, 104},
+    Button& restart = look::button(c, "RestartButton", "DRIVE AGAIN", look::ButtonStyle::Primary, {0.5f, 0}, {0, 120},
                                    {380, 70}, 28);
-    Button& garage = look::button(c, "BackToGarage", "GARAGE", look::ButtonStyle::Secondary, {0.5f, 0}, {0, 34},
+    Button& garage = look::button(c, "BackToGarage", "GARAGE", look::ButtonStyle::Secondary, {0.5f, 0}, {0, 50},
                                   {380, 58}, 24);
-    look::text(c, "Results_Keys", "Enter  drive again  \xC2\xB7  Backspace  garage", 14, {0.5f, 0}, {0, 10}, {500, 20},
+    look::text(c, "Results_Keys", "Enter  drive again  \xC2\xB7  Backspace  garage", 14, {0.5f, 0}, {0, 18}, {500, 20},
                TextAnchor::MiddleCenter, false, look::mutedText);
     dim.gameObject()
         .addComponent<KeyShortcuts>()

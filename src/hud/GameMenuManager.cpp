@@ -7,6 +7,7 @@
 #include "drive/GameScript.h"
 #include "hud/ControlTypes.h"
 #include "hud/InputManager.h"
+#include "menus/AdditiveSceneManager.h"
 #include "multiplayer/VehicleScript.h"
 #include "platform/engine.h"
 #include "platform/ui.h"
@@ -137,7 +138,9 @@ void GameMenuManager::Pause(bool pause) {
 void GameMenuManager::Restart() {
     TimerUtil::release();
     closeAllPanels();
-    SceneManager::loadSceneAsync("game", LoadSceneMode::Single);
+    // The drive's own scene: "game", or a traffic world, which is a drive scene of its own.
+    const std::string& own = AdditiveSceneManager::mainSceneName;
+    SceneManager::loadSceneAsync(!own.empty() && SceneManager::isRegistered(own) ? own : "game", LoadSceneMode::Single);
 }
 
 void GameMenuManager::Garage() {

@@ -98,7 +98,6 @@ int main(int argc, char** argv) {
             if (i == 60 * 4) Input::setKey(Key::D, true);
             if (i == 60 * 4 + 25) Input::setKey(Key::D, false);
             frame();
-            if (mode->score.ended() && !mode->resultsShown() && i % 200 == 0) {}
         }
         Input::setKey(Key::W, false);
         Input::setKey(Key::D, false);

@@ -246,17 +246,19 @@ void TrafficManager::prefill() {
     trackPlayer();
     if (!r || !havePlayer_ || r->lanes.empty()) return;
     const float dir = playerDirection();
-    for (std::size_t lane = 0; lane < r->lanes.size(); ++lane) {
-        float at = -spawnBehindMax + 60 * random01();
-        while (at < spawnAheadMax && activeCount() < maxCars) {
-            bool nearPlayer = std::fabs(at) < 45;
-            if (!nearPlayer) {
-                float s = playerS_ + dir * at;
-                if (laneHasRoom(static_cast<int>(lane), s, minSpawnGap, minSpawnGap, nullptr))
-                    spawnAt(static_cast<int>(lane), s, pickKind());
-            }
-            at += prefillSpacing * (0.7f + 0.8f * random01());
-        }
+    // Spots in every lane along the window, taken nearest the player first across all lanes,
+    // so a small budget spreads over the lanes and the road near the player.
+    std::vector<std::pair<float, int>> spots;
+    for (std::size_t lane = 0; lane < r->lanes.size(); ++lane)
+        for (float at = -spawnBehindMax + 60 * random01(); at < spawnAheadMax;
+             at += prefillSpacing * (0.7f + 0.8f * random01()))
+            if (std::fabs(at) >= 45) spots.push_back({at, static_cast<int>(lane)});
+    std::stable_sort(spots.begin(), spots.end(),
+                     [](const auto& a, const auto& b) { return std::fabs(a.first) < std::fabs(b.first); });
+    for (auto [at, lane] : spots) {
+        if (activeCount() >= maxCars) break;
+        float s = playerS_ + dir * at;
+        if (laneHasRoom(lane, s, minSpawnGap, minSpawnGap, nullptr)) spawnAt(lane, s, pickKind());
     }
 }
 
