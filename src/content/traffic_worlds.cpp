@@ -91,6 +91,25 @@ std::shared_ptr<Texture2D> sandTexture() {
     return t;
 }
 
+/// A soft round pool of lamp light, brightest in the middle.
+std::shared_ptr<Texture2D> poolTexture() {
+    static std::shared_ptr<Texture2D> t = [] {
+        const int n = 64;
+        auto tex = std::make_shared<Texture2D>(n, n);
+        tex->wrapMode = TextureWrapMode::Clamp;
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x) {
+                float u = (static_cast<float>(x) + 0.5f) / n * 2 - 1, v = (static_cast<float>(y) + 0.5f) / n * 2 - 1;
+                float r = std::sqrt(u * u + v * v);
+                float k = std::pow(std::max(0.0f, 1 - r), 1.8f);
+                tex->setPixel(x, y, {k, k, k, 1});
+            }
+        tex->apply();
+        return tex;
+    }();
+    return t;
+}
+
 // ---- world kit ---------------------------------------------------------------------------------------------
 
 /// Puts the sky and the light back when the world goes.
@@ -207,9 +226,10 @@ public:
         drive::MeshBuilder poles, heads;
         auto glowMat = material({1.0f, 0.82f, 0.5f, 1}, 0.5f, 0, {1.6f, 1.2f, 0.6f, 1});
         glowMat->unlit = true;
-        auto pool = Material::create({0.30f, 0.22f, 0.10f, 1}, "Lamp_Pool");
+        auto pool = Material::create({0.36f, 0.26f, 0.12f, 1}, "Lamp_Pool");
         pool->renderMode = RenderMode::Additive;
         pool->unlit = true;
+        pool->mainTexture = poolTexture();
         GameObject& holder = GameObject::create(off < 0 ? "StreetLamps_Left" : "StreetLamps_Right", root());
         auto& night = holder.addComponent<NightLights>();
         const float len = road_->length();
@@ -228,14 +248,15 @@ public:
             glow.transform().setLocalPosition(head - Vec3{0, 0.1f, 0});
             glow.transform().setLocalEulerAngles({0, yaw, 0});
             part(&glow.transform(), "Lamp_Bulb", unitBox(), glowMat, {}, {0.8f, 0.06f, 0.36f}).castShadows = false;
-            auto& pr = part(&glow.transform(), "Lamp_Pool", Mesh::plane(1, 1, 1), pool, {0, -9.1f, 0}, {11, 1, 11});
+            // Just over the road surface (at 0.02 m), under the lamp's head.
+            auto& pr = part(&glow.transform(), "Lamp_Pool", Mesh::plane(1, 1, 1), pool, {0, -9.04f, 0}, {16, 1, 16});
             pr.castShadows = false;
             pr.receiveShadows = false;
             Light& light = glow.addComponent<Light>();
             light.type = LightType::Point;
             light.color = {1.0f, 0.78f, 0.48f, 1};
-            light.intensity = 2.0f;
-            light.range = 20;
+            light.intensity = 3.0f;
+            light.range = 26;
             light.shadows = LightShadows::None;
             night.objects.push_back(Ref<GameObject>(glow));
         }

@@ -3,6 +3,7 @@
 // the results card. Not a test: a tool for looking at what a player sees.
 //
 //   xvfb-run -a -s "-screen 0 1280x720x24" traffic_shots OUTPUT_DIR
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -92,13 +93,47 @@ int main(int argc, char** argv) {
         frames(60 * 9);
         std::snprintf(name, sizeof name, "%02d_%s_driving", n++, tag.c_str());
         shot(name);
-        // Drive on, steering into whatever is ahead, until the run ends.
+        // A slow car in the next lane just ahead: passing it close pays a near miss.
         OneWayMode* mode = OneWayMode::Instance();
-        for (int i = 0; i < 60 * 60 && mode && !mode->resultsShown(); ++i) {
-            if (i == 60 * 4) Input::setKey(Key::D, true);
-            if (i == 60 * 4 + 25) Input::setKey(Key::D, false);
-            frame();
+        if (!mode || !mode->traffic) continue;
+        TrafficManager& traffic = *mode->traffic;
+        TrafficRoad& road = *traffic.road;
+        auto nearestLane = [&] {
+            int best = 0;
+            for (int k = 1; k < static_cast<int>(road.lanes.size()); ++k)
+                if (std::fabs(road.lanes[static_cast<std::size_t>(k)].offset - traffic.playerLateral()) <
+                    std::fabs(road.lanes[static_cast<std::size_t>(best)].offset - traffic.playerLateral()))
+                    best = k;
+            return best;
+        };
+        int lane = nearestLane();
+        int beside = lane > 0 ? lane - 1 : lane + 1;
+        traffic.maxCars = traffic.activeCount() + 2;
+        traffic.spawnAt(beside, traffic.playerS() + 60, TrafficCarKind::Van, 50);
+        // Squeeze past it: the car moves over to a hand's breadth from the lane line.
+        if (CarController* c = car()) {
+            Vec3 p, f;
+            road.frameAt(traffic.playerS(), p, f);
+            float target = road.lanes[static_cast<std::size_t>(lane)].offset +
+                           (road.lanes[static_cast<std::size_t>(beside)].offset - road.lanes[static_cast<std::size_t>(lane)].offset) * 0.22f;
+            Vec3 right = Vec3::cross(Vec3::up(), f).normalized();
+            c->transform().setPosition(c->transform().position() + right * (target - traffic.playerLateral()));
         }
+        for (int i = 0; i < 60 * 8; ++i) {
+            frame();
+            if (mode->score.nearMisses() > 0) break;
+        }
+        frames(6);
+        std::snprintf(name, sizeof name, "%02d_%s_near_miss", n++, tag.c_str());
+        shot(name);
+        // Then a slow truck in the car's own lane: the crash and the results card.
+        traffic.maxCars = traffic.activeCount() + 1;
+        traffic.spawnAt(nearestLane(), traffic.playerS() + 50, TrafficCarKind::BoxTruck, 40);
+        for (int i = 0; i < 60 * 10 && !mode->score.ended(); ++i) frame();
+        frames(20);
+        std::snprintf(name, sizeof name, "%02d_%s_crash", n++, tag.c_str());
+        shot(name);
+        for (int i = 0; i < 60 * 4 && !mode->resultsShown(); ++i) frame();
         Input::setKey(Key::W, false);
         Input::setKey(Key::D, false);
         frames(10);

@@ -86,7 +86,8 @@ void TrafficGameplayHandler::apply() {
     if (night) {
         e.fogEndDistance = std::min(dayFogEnd_, nightFogEnd);
         e.fogStartDistance = e.fogEndDistance * 0.2f;
-        e.ambientIntensity = 1.0f;
+        // A little more sky light than the bare night, so the road and the cars still read.
+        e.ambientIntensity = 1.6f;
     } else {
         e.fogEndDistance = dayFogEnd_;
         e.fogStartDistance = dayFogStart_;

@@ -1,5 +1,7 @@
 // The traffic car models: seven shapes built from boxes and cylinders, in any paint, with
 // head and tail lamps and the night glows the gameplay handler switches.
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <tuple>
@@ -68,6 +70,28 @@ std::shared_ptr<Material> paintOf(Color c) {
     return slot;
 }
 
+/// The light a car's lamps throw on the road: bright at the car (v = 1), fading ahead, with
+/// soft sides.
+std::shared_ptr<Texture2D> beamTexture() {
+    static std::shared_ptr<Texture2D> t = [] {
+        const int w = 32, h = 64;
+        auto tex = std::make_shared<Texture2D>(w, h);
+        tex->wrapMode = TextureWrapMode::Clamp;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                float u = (static_cast<float>(x) + 0.5f) / w * 2 - 1, v = (static_cast<float>(y) + 0.5f) / h;
+                float along = std::pow(v, 1.6f);  // brightest at the car's end
+                float spread = 0.35f + 0.65f * (1 - v);  // wider further out
+                float side = std::max(0.0f, 1 - std::pow(std::fabs(u) / spread, 2.0f));
+                float k = along * side;
+                tex->setPixel(x, y, {k, k, k, 1});
+            }
+        tex->apply();
+        return tex;
+    }();
+    return t;
+}
+
 struct Mats {
     std::shared_ptr<Material> glass = mat({0.07f, 0.10f, 0.14f, 1}, 0.9f, 0.2f);
     std::shared_ptr<Material> trim = mat({0.05f, 0.05f, 0.06f, 1}, 0.3f);
@@ -88,9 +112,10 @@ struct Mats {
         return m;
     }();
     std::shared_ptr<Material> beam = [] {
-        auto m = Material::create({0.55f, 0.50f, 0.36f, 1}, "Traffic_Beam");
+        auto m = Material::create({0.60f, 0.55f, 0.40f, 1}, "Traffic_Beam");
         m->renderMode = RenderMode::Additive;
         m->unlit = true;
+        m->mainTexture = beamTexture();
         return m;
     }();
 };
