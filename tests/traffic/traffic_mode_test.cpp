@@ -7,6 +7,11 @@
 #include <string>
 
 #include "content/drive_content.h"
+#include "content/menu_look.h"
+#include "content/traffic_content.h"
+#include "menus/ChooseTrafficMenu.h"
+#include "platform/prefs.h"
+#include "platform/ui.h"
 #include "drive/GameScript.h"
 #include "hud/InputManager.h"
 #include "platform/engine.h"
@@ -119,6 +124,59 @@ TEST_F(TrafficModeTest, RestartReloadsTheTrafficWorldAndTheGarageButtonLeavesIt)
     frames(3);
     InputManager::registerTouch("BackToGarage");
     ASSERT_TRUE(Engine::runUntil([] { return GameObject::find("Garage_Marker") != nullptr; }, 600));
+}
+
+// ---- the traffic choice -----------------------------------------------------------------------------------
+
+TEST_F(TrafficModeTest, TheTrafficChoiceShowsTheBestStoresDayOrNightBacksOutAndLoadsAWorld) {
+    Prefs::setInt("bestScoreOneWay", 4321);
+    Prefs::setString("selectedDayAndNightMode", "Night");
+    SceneManager::registerScene("TrafficChoiceTest", [] {
+        Canvas& canvas = content::look::canvas("UI");
+        GameObject& bar = GameObject::create("Garage_Bar", canvas.transform());
+        content::traffic::buildChooseTrafficMenu(canvas.transform(), &bar);
+    });
+    loadNow("TrafficChoiceTest");
+    auto* menu = findObjectOfType<ChooseTrafficMenu>();
+    ASSERT_EQ(menu, nullptr) << "the choice is hidden until the garage opens it";
+    GameObject* ui = GameObject::find("UI");
+    ASSERT_TRUE(ui);
+    Transform* found = ui->transform().find("ChooseTrafficMenu");
+    ASSERT_TRUE(found);
+    GameObject* panel = &found->gameObject();
+    menu = panel->getComponent<ChooseTrafficMenu>();
+    GameManager& state = GameManager::Instance();
+    state.gameType = Enums::GameType::Local;
+    menu->open();
+    frames(2);
+    EXPECT_EQ(state.gameType, Enums::GameType::Traffic);
+    EXPECT_TRUE(GameManager::isTraffic);
+    EXPECT_TRUE(state.blockRaycast);
+    EXPECT_FALSE(GameObject::find("Garage_Bar"));
+    auto* score = GameObject::find("HighScore_Text")->getComponent<Text>();
+    EXPECT_EQ(score->displayedText(), "High Score : 4321");
+    EXPECT_TRUE(menu->nightChosen->activeSelf());
+    EXPECT_FALSE(menu->dayChosen->activeSelf());
+
+    InputManager::registerTouch("Day");
+    frames(2);
+    EXPECT_EQ(PlayerModel::instance().dayAndNightMode(), "Day");
+    EXPECT_TRUE(menu->dayChosen->activeSelf());
+    EXPECT_FALSE(menu->nightChosen->activeSelf());
+
+    menu->onBack();
+    frames(1);
+    EXPECT_FALSE(state.blockRaycast) << "car parts in the garage stay untappable";
+    EXPECT_TRUE(GameObject::find("Garage_Bar"));
+    EXPECT_FALSE(panel->activeSelf());
+
+    // Open again and take a world: its scene loads single, and the run starts by day.
+    menu->open();
+    frames(1);
+    GameObject::find("TrafficWorld_CityExpressway")->getComponent<Button>()->onClick.invoke();
+    ASSERT_TRUE(Engine::runUntil([] { return car() && OneWayMode::Instance() && OneWayMode::Instance()->car(); }, 900));
+    EXPECT_EQ(SceneManager::activeScene()->name(), "CityExpressway");
+    EXPECT_FALSE(TrafficGameplayHandler::current()->isNight());
 }
 
 }  // namespace
