@@ -4,8 +4,9 @@
 
 #include "content/menu_look.h"
 #include "content/traffic_content.h"
-#include "hud/InputManager.h"
-#include "hud/KeyShortcuts.h"
+#include "controls/Controls.h"
+#include "controls/InputManager.h"
+#include "controls/KeyShortcuts.h"
 #include "menus/ChooseTrafficMenu.h"
 #include "platform/ui.h"
 
@@ -47,7 +48,7 @@ class TrafficTarget : public Component {
 public:
     Ref<ChooseTrafficMenu> menu;
     void update() override {
-        if (!InputManager::getSingleTouchBool("Traffic")) return;
+        if (!InputManager::getSingleTouchBool(Controls::Traffic)) return;
         look::click();
         if (ChooseTrafficMenu* m = menu.get()) m->open();
     }
@@ -84,7 +85,7 @@ ChooseTrafficMenu& buildChooseTrafficMenu(Transform& canvasRoot, GameObject* hid
         worldPicture(tile.transform(), w.scene);
         look::text(tile.transform(), "World_Info", w.info, 16, {0.5f, 0}, {0, 74}, {320, 22}, TextAnchor::MiddleCenter,
                    false, look::mutedText);
-        Button& b = look::button(tile.transform(), "TrafficWorld_" + w.scene, w.displayName, look::ButtonStyle::Primary,
+        Button& b = look::button(tile.transform(), Controls::TrafficWorldPrefix + w.scene, w.displayName, look::ButtonStyle::Primary,
                                  {0.5f, 0}, {0, 14}, {300, 54}, 22);
         Ref<ChooseTrafficMenu> self(menu);
         std::string scene = w.scene;
@@ -100,8 +101,8 @@ ChooseTrafficMenu& buildChooseTrafficMenu(Transform& canvasRoot, GameObject* hid
     // Day or night.
     look::text(card, "DayNight_Label", "TIME OF DAY", 15, {0.5f, 0}, {0, 132}, {300, 22}, TextAnchor::MiddleCenter, true,
                look::teal);
-    Button& day = look::button(card, "Day", "DAY", look::ButtonStyle::Secondary, {0.5f, 0}, {-95, 76}, {170, 52}, 22);
-    Button& night = look::button(card, "Night", "NIGHT", look::ButtonStyle::Secondary, {0.5f, 0}, {95, 76}, {170, 52}, 22);
+    Button& day = look::button(card, Controls::Day, "DAY", look::ButtonStyle::Secondary, {0.5f, 0}, {-95, 76}, {170, 52}, 22);
+    Button& night = look::button(card, Controls::Night, "NIGHT", look::ButtonStyle::Secondary, {0.5f, 0}, {95, 76}, {170, 52}, 22);
     auto highlight = [](Button& b) {
         Image& h = look::panel(b.transform(), "Chosen", {look::amber.r, look::amber.g, look::amber.b, 0.14f}, {0.5f, 0.5f},
                                {}, {178, 60}, 16);
@@ -113,7 +114,7 @@ ChooseTrafficMenu& buildChooseTrafficMenu(Transform& canvasRoot, GameObject* hid
     menu.dayChosen = highlight(day);
     menu.nightChosen = highlight(night);
 
-    Button& back = look::button(card, "BackTraffic", "BACK", look::ButtonStyle::Secondary, {0, 0}, {28, 24}, {170, 52}, 22);
+    Button& back = look::button(card, Controls::BackTraffic, "BACK", look::ButtonStyle::Secondary, {0, 0}, {28, 24}, {170, 52}, 22);
     Ref<ChooseTrafficMenu> self(menu);
     back.onClick.addListener(menu, [self] {
         if (ChooseTrafficMenu* m = self.get()) m->onBack();
@@ -134,7 +135,7 @@ ChooseTrafficMenu& buildChooseTrafficMenu(Transform& canvasRoot, GameObject* hid
 }
 
 GameObject& addTrafficTarget(Transform& parent, Vec2 position, ChooseTrafficMenu& menu) {
-    Button& b = look::button(parent, "Traffic", "TRAFFIC", look::ButtonStyle::Secondary, {0.5f, 0}, position, {200, 64}, 26);
+    Button& b = look::button(parent, Controls::Traffic, "TRAFFIC", look::ButtonStyle::Secondary, {0.5f, 0}, position, {200, 64}, 26);
     b.gameObject().addComponent<TrafficTarget>().menu = Ref<ChooseTrafficMenu>(menu);
     b.gameObject().addComponent<KeyShortcuts>().press({Key::T}, {GamepadButton::Y}, b.gameObject());
     return b.gameObject();

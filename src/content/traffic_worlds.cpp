@@ -21,7 +21,8 @@
 #include "content/menu_look.h"
 #include "content/traffic_content.h"
 #include "hud/GameMenuManager.h"
-#include "hud/KeyShortcuts.h"
+#include "controls/Controls.h"
+#include "controls/KeyShortcuts.h"
 #include "platform/engine.h"
 #include "platform/physics.h"
 #include "platform/render.h"
@@ -512,9 +513,9 @@ void buildTrafficHud(OneWayMode& mode, GameMenuManager* menu) {
         look::text(c, "Results_Money", "", 28, {0.5f, 1}, {0, -240}, {500, 36}, TextAnchor::MiddleCenter, true, look::teal);
     mode.resultDetail = look::text(c, "Results_Detail", "", 18, {0.5f, 1}, {0, -282}, {500, 26}, TextAnchor::MiddleCenter,
                                    false, look::mutedText);
-    Button& restart = look::button(c, "RestartButton", "DRIVE AGAIN", look::ButtonStyle::Primary, {0.5f, 0}, {0, 120},
+    Button& restart = look::button(c, Controls::RestartButton, "DRIVE AGAIN", look::ButtonStyle::Primary, {0.5f, 0}, {0, 120},
                                    {380, 70}, 28);
-    Button& garage = look::button(c, "BackToGarage", "GARAGE", look::ButtonStyle::Secondary, {0.5f, 0}, {0, 50},
+    Button& garage = look::button(c, Controls::BackToGarage, "GARAGE", look::ButtonStyle::Secondary, {0.5f, 0}, {0, 50},
                                   {380, 58}, 24);
     look::text(c, "Results_Keys", "Enter  drive again  \xC2\xB7  Backspace  garage", 14, {0.5f, 0}, {0, 18}, {500, 20},
                TextAnchor::MiddleCenter, false, look::mutedText);

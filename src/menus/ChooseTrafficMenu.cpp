@@ -1,7 +1,8 @@
 #include "menus/ChooseTrafficMenu.h"
 
-#include "hud/InputManager.h"
-#include "menus/LoadingProgress.h"
+#include "controls/Controls.h"
+#include "controls/InputManager.h"
+#include "loading/LoadingProgress.h"
 #include "platform/log.h"
 #include "platform/scene.h"
 #include "platform/ui.h"
@@ -54,8 +55,8 @@ void ChooseTrafficMenu::open() {
 
 void ChooseTrafficMenu::update() {
     if (loading_) return;
-    if (InputManager::getSingleTouchBool("Day")) chooseDayOrNight("Day");
-    if (InputManager::getSingleTouchBool("Night")) chooseDayOrNight("Night");
+    if (InputManager::getSingleTouchBool(Controls::Day)) chooseDayOrNight("Day");
+    if (InputManager::getSingleTouchBool(Controls::Night)) chooseDayOrNight("Night");
 }
 
 void ChooseTrafficMenu::chooseDayOrNight(const std::string& mode) {

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/prefs.h"
 #include "state/PlayerModel.h"
 
 float OneWayScore::speedMultiplier(float speedKmh) const {
@@ -38,14 +37,14 @@ int OneWayScore::money() const {
     return m > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max() : static_cast<int>(m);
 }
 
-int OneWayScore::storedBest() { return engine::Prefs::getInt(PlayerModel::Keys::bestScoreOneWay, 0); }
+int OneWayScore::storedBest() { return PlayerModel::Keys::bestScoreOneWay.get(); }
 
 int OneWayScore::finish() {
     ended_ = true;
     if (paid_) return 0;
     paid_ = true;
     if (score() > storedBest()) {
-        engine::Prefs::setInt(PlayerModel::Keys::bestScoreOneWay, score());
+        PlayerModel::Keys::bestScoreOneWay.set(score());
         newBest_ = true;
     }
     int m = money();

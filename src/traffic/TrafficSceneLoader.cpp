@@ -5,7 +5,8 @@
 void TrafficSceneLoader::awake() {
     GameManager::Instance().additiveSceneManager = this;
     engine::Scene* own = gameObject().scene();
-    mainSceneName = own ? own->name() : std::string();
-    worldSceneName = mainSceneName;
+    const std::string name = own ? own->name() : std::string();
+    mainSceneName = name;
+    worldSceneName = name;
     canStart = true;
 }

@@ -5,7 +5,7 @@
 // a restart reloads this world.
 #pragma once
 
-#include "menus/AdditiveSceneManager.h"
+#include "loading/AdditiveSceneManager.h"
 
 class TrafficSceneLoader : public AdditiveSceneManager {
 public:

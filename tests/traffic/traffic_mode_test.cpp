@@ -13,7 +13,7 @@
 #include "platform/prefs.h"
 #include "platform/ui.h"
 #include "drive/GameScript.h"
-#include "hud/InputManager.h"
+#include "controls/InputManager.h"
 #include "platform/engine.h"
 #include "platform/render.h"
 #include "platform/traffic.h"

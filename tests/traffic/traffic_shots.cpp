@@ -10,7 +10,7 @@
 
 #include "content/drive_content.h"
 #include "content/menu_scenes.h"
-#include "hud/InputManager.h"
+#include "controls/InputManager.h"
 #include "platform/engine.h"
 #include "platform/traffic.h"
 #include "platform/vehicle.h"
