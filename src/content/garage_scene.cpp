@@ -478,8 +478,8 @@ void buildGarage() {
     GameObject& dim = *choice.root;
 
     // The traffic world choice and the garage's "Traffic" target beside the drive button.
-    ChooseTrafficMenu& trafficMenu = traffic::buildChooseTrafficMenu(root, &bar.gameObject());
-    traffic::addTrafficTarget(bar.transform(), {300, 72}, trafficMenu);
+    ChooseTrafficMenu& trafficMenu = traffic::buildChooseTrafficMenu(root, hub.garageBar.get());
+    traffic::addTrafficTarget(hub.garageBar->transform(), {300, 72}, trafficMenu);
 
     look::LoadingScreen loading = look::loadingScreen("Garage_Loading", "STARTING THE DRIVE");
     panel.loadingRoot = *loading.root;
