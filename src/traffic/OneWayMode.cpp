@@ -100,7 +100,8 @@ void OneWayMode::fixedUpdate() {
     if (t->playerObject() != &c->gameObject()) return;
     TrafficRoad* road = t->road.get();
     if (!road) return;
-    // The manager tracked the car in its own step (it runs first); take its place from there.
+    // Where the traffic manager placed the car along the road (in the last step: the mode runs
+    // before the manager, so that it wakes before the gameplay handler).
     float s = t->playerS();
     if (!tracking_) {
         lastS_ = s;
