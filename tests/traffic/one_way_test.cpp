@@ -6,6 +6,8 @@
 #include "state/PlayerModel.h"
 #include "support/engine_fixture.h"
 #include "traffic/OneWayScore.h"
+#include "traffic/TrafficCarPosition.h"
+#include "platform/physics.h"
 
 namespace {
 
@@ -76,6 +78,32 @@ TEST_F(OneWayBest, TheStoredBestOnlyRisesAndMoneyIsPaidOnce) {
         EXPECT_EQ(engine::Prefs::getInt("bestScoreOneWay", 0), r.bestAfter);
         EXPECT_EQ(s.isNewBest(), r.newBest);
         EXPECT_EQ(profile.highScore(), r.bestAfter) << "the profile's high score follows the best";
+    }
+}
+
+class TrafficCarHeight : public EngineTest {};
+
+TEST_F(TrafficCarHeight, ATrafficCarIsHeldOnTheRoadWhereverItIsPutOrPushed) {
+    using namespace engine;
+    struct Case { Vec3 put; bool kinematic; };
+    for (Case c : {Case{{3, 1.4f, -7}, true}, Case{{-12, -0.5f, 40}, true}, Case{{0.5f, 2.0f, 1}, false}}) {
+        GameObject& g = GameObject::create("TrafficCar");
+        auto& body = g.addComponent<Rigidbody>();
+        body.setIsKinematic(c.kinematic);
+        g.addComponent<BoxCollider>().setSize({1.8f, 1.4f, 4.4f});
+        g.addComponent<TrafficCarPosition>();
+        g.transform().setPosition(c.put);
+        for (int i = 0; i < 5; ++i) Engine::frame(0.02f);
+        Vec3 p = g.transform().position();
+        // A dynamic body falls for one step after each hold, from rest: 4 mm.
+        EXPECT_NEAR(p.y, 0.16f, c.kinematic ? 1e-3f : 5e-3f);
+        if (!c.kinematic) {
+            EXPECT_NEAR(body.velocity().y, -9.81f * 0.02f, 0.02f) << "its fall builds up";
+        }
+        EXPECT_NEAR(p.x, c.put.x, 0.05f);
+        EXPECT_NEAR(p.z, c.put.z, 0.05f);
+        g.destroy();
+        Engine::frame(0.02f);
     }
 }
 
