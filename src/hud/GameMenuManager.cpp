@@ -12,6 +12,7 @@
 #include "hud/ReadyPanelScript.h"
 #include "loading/AdditiveSceneManager.h"
 #include "platform/engine.h"
+#include "platform/process_wide.h"
 #include "platform/ui.h"
 #include "platform/vehicle.h"
 #include "state/GameManager.h"
@@ -23,7 +24,7 @@ using namespace engine;
 
 namespace {
 Ref<GameMenuManager>& running() {
-    static Ref<GameMenuManager> menu;
+    static ProcessWide<Ref<GameMenuManager>> menu;
     return menu;
 }
 
