@@ -281,7 +281,7 @@ public:
 private:
     void apply();
     DayNight mode_ = DayNight::Day;
-    float dayFogEnd_ = -1, dayFogStart_ = -1;
+    float dayFogEnd_ = -1, dayFogStart_ = -1, dayAmbient_ = 1;
 };
 
 }  // namespace engine

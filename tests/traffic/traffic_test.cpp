@@ -270,9 +270,13 @@ TEST_F(TrafficTest, DayOrNightReachesTheSkyTheStreetLampsAndEveryCar) {
             if (night) {
                 EXPECT_GT(RenderSettings::environment().stars, 0.5f);
                 EXPECT_LT(RenderSettings::sun()->intensity, 0.3f);
+                EXPECT_LT(RenderSettings::environment().fogEndDistance, 400.0f);
             } else {
                 EXPECT_LT(RenderSettings::environment().stars, 0.1f);
                 EXPECT_GT(RenderSettings::sun()->intensity, 0.8f);
+                // The day's own fog and ambient light come back after a night.
+                EXPECT_FLOAT_EQ(RenderSettings::environment().fogEndDistance, 700.0f);
+                EXPECT_FLOAT_EQ(RenderSettings::environment().ambientIntensity, 1.0f);
             }
         };
         check(c.atStart, before);

@@ -79,6 +79,7 @@ void TrafficGameplayHandler::apply() {
     if (dayFogEnd_ < 0) {
         dayFogEnd_ = env.fogEndDistance;
         dayFogStart_ = env.fogStartDistance;
+        dayAmbient_ = env.ambientIntensity;
     }
     const bool night = isNight();
     RenderSettings::setTimeOfDay(night ? nightHour : dayHour);
@@ -87,10 +88,11 @@ void TrafficGameplayHandler::apply() {
         e.fogEndDistance = std::min(dayFogEnd_, nightFogEnd);
         e.fogStartDistance = e.fogEndDistance * 0.2f;
         // A little more sky light than the bare night, so the road and the cars still read.
-        e.ambientIntensity = 1.6f;
+        e.ambientIntensity = 2.2f;
     } else {
         e.fogEndDistance = dayFogEnd_;
         e.fogStartDistance = dayFogStart_;
+        e.ambientIntensity = dayAmbient_;
     }
     for (NightLights* lights : findObjectsOfType<NightLights>())
         if (lights->isActiveAndEnabled()) lights->apply(night);
