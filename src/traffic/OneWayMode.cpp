@@ -8,6 +8,7 @@
 #include "drive/GameScript.h"
 #include "platform/engine.h"
 #include "platform/physics.h"
+#include "platform/process_wide.h"
 #include "platform/traffic.h"
 #include "platform/ui.h"
 #include "platform/vehicle.h"
@@ -19,7 +20,7 @@ using namespace engine;
 
 namespace {
 Ref<OneWayMode>& running() {
-    static Ref<OneWayMode> mode;
+    static ProcessWide<Ref<OneWayMode>> mode;
     return mode;
 }
 

@@ -3,19 +3,16 @@
 #include <cctype>
 
 #include "platform/engine.h"
+#include "platform/process_wide.h"
 #include "platform/render.h"
 #include "platform/traffic.h"
 
 namespace engine {
 
 namespace {
+/// The enabled handlers, in the order they were enabled.
 std::vector<Ref<TrafficGameplayHandler>>& handlers() {
-    static std::vector<Ref<TrafficGameplayHandler>> list;
-    static const bool resettable = [] {
-        Engine::onReset([] { list.clear(); });
-        return true;
-    }();
-    (void)resettable;
+    static ProcessWide<std::vector<Ref<TrafficGameplayHandler>>> list;
     return list;
 }
 }  // namespace
