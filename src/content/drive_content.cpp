@@ -1,6 +1,7 @@
 #include "content/drive_content.h"
 
 #include "content/drive_parts.h"
+#include "content/traffic_content.h"
 #include "platform/engine.h"
 #include "platform/physics.h"
 #include "platform/render.h"
@@ -22,6 +23,7 @@ void registerDriveContent() {
     drive::registerCarTemplates();
     drive::registerWorlds();
     drive::registerDriveScene();
+    traffic::registerTrafficWorlds();
 }
 
 }  // namespace content

@@ -9,6 +9,15 @@
 #include <string>
 #include <vector>
 
+class GameMenuManager;
+class GameScript;
+namespace engine {
+class Camera;
+class GameObject;
+class Slider;
+class Text;
+}  // namespace engine
+
 namespace content {
 
 /// Registers the drive scene, the worlds, the car templates, the drive's layer names and the
@@ -23,6 +32,20 @@ std::vector<std::string> carAssetNames();
 void registerCarTemplates();
 void registerWorlds();
 void registerDriveScene();
+
+/// What a drive scene is made of besides its world and its world loader.
+struct DriveRig {
+    engine::Camera* camera = nullptr;  ///< the main camera, with the following camera
+    GameScript* drive = nullptr;
+    GameMenuManager* menu = nullptr;
+    engine::GameObject* hudRoot = nullptr;  ///< the canvas "GameUI"
+    engine::Slider* loaderBar = nullptr;
+    engine::Text* loaderMessage = nullptr;
+};
+/// The drive scene's camera, HUD (with its pause menu and loading screen) and drive
+/// controller, as "game" has them, under the scene being built. `loadingTitle` names the
+/// world on the loading screen (empty: the stored world's name).
+DriveRig buildDriveRig(const std::string& loadingTitle = "");
 }  // namespace drive
 
 }  // namespace content

@@ -428,9 +428,10 @@ void buildPauseMenu(Transform& root, GameMenuManager& menu) {
 }
 
 /// The loading screen, over everything.
-void buildLoadingScreen(Enums::GameType type, GameMenuManager& menu, Hud& hud) {
+void buildLoadingScreen(Enums::GameType type, GameMenuManager& menu, Hud& hud, const std::string& title) {
     std::string world = worldDisplayName(PlayerModel::instance().savedPositionSceneName());
     if (type == Enums::GameType::Pursuit) world = "the pursuit";
+    if (!title.empty()) world = title;
     look::LoadingScreen loading = look::loadingScreen("Drive_Loading", upper("Loading " + world), 60);
     loading.title->bestFit = true;
     menu.loader = Ref<GameObject>(loading.root);
@@ -438,7 +439,7 @@ void buildLoadingScreen(Enums::GameType type, GameMenuManager& menu, Hud& hud) {
     hud.loaderMessage = loading.message;
 }
 
-Hud buildHud() {
+Hud buildHud(const std::string& loadingTitle) {
     Hud hud;
     const Enums::GameType type = GameManager::Instance().gameType;
     Canvas& canvas = look::canvas("GameUI", 10);
@@ -463,7 +464,7 @@ Hud buildHud() {
     buildReadyCount(root, type);
     buildNetworkedPieces(root, menu, hud);
     buildPauseMenu(root, menu);
-    buildLoadingScreen(type, menu, hud);
+    buildLoadingScreen(type, menu, hud, loadingTitle);
     return hud;
 }
 
@@ -484,6 +485,16 @@ void connectDrive(GameScript& drive) {
 }
 
 void buildDriveScene() {
+    DriveRig rig = buildDriveRig();
+    GameObject& loaderObj = GameObject::create("AdditiveSceneManager");
+    auto& loader = loaderObj.addComponent<AdditiveSceneManager>();
+    loader.loaderSlider = Ref<Slider>(rig.loaderBar);
+    loader.loaderMessage = Ref<Text>(rig.loaderMessage);
+}
+
+}  // namespace
+
+DriveRig buildDriveRig(const std::string& loadingTitle) {
     nameLayers();
     look::soundEffects();
 
@@ -503,7 +514,7 @@ void buildDriveScene() {
     volume.bloomIntensity = 0.45f;
     volume.vignette = 0.25f;
 
-    Hud hud = buildHud();
+    Hud hud = buildHud(loadingTitle);
 
     GameObject& police = GameObject::create("PoliceHolder");
     GameObject& pursuit = GameObject::create("PursuitManager");
@@ -519,13 +530,16 @@ void buildDriveScene() {
     drive.healthSlider = Ref<Slider>(hud.health);
     drive.healthText = Ref<Text>(hud.healthText);
     connectDrive(drive);
-    GameObject& loaderObj = GameObject::create("AdditiveSceneManager");
-    auto& loader = loaderObj.addComponent<AdditiveSceneManager>();
-    loader.loaderSlider = Ref<Slider>(hud.loaderBar);
-    loader.loaderMessage = Ref<Text>(hud.loaderMessage);
-}
 
-}  // namespace
+    DriveRig rig;
+    rig.camera = &camera;
+    rig.drive = &drive;
+    rig.menu = hud.menu;
+    rig.hudRoot = hud.root;
+    rig.loaderBar = hud.loaderBar;
+    rig.loaderMessage = hud.loaderMessage;
+    return rig;
+}
 
 void registerDriveScene() {
     SceneDef def;

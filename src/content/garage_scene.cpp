@@ -15,6 +15,7 @@
 #include "content/character_figure.h"
 #include "content/free_worlds.h"
 #include "content/menu_look.h"
+#include "content/traffic_content.h"
 #include "content/menu_scenes.h"
 #include "content/service_objects.h"
 #include "garage/CameraController.h"
@@ -838,6 +839,10 @@ void buildWorldChoice(GarageUi& ui) {
         look::button(worldCard, Controls::StartGame, "START", look::ButtonStyle::Primary, {0.5f, 0}, {140, 30}, {280, 66}, 28);
     panel.garageBar = Ref<GameObject>(*ui.bar);
     hub.chooseSceneCanvas = dim.gameObject();
+
+    // The traffic world choice, opened by the garage's "Traffic" target; the mode bar hides under it.
+    ChooseTrafficMenu& trafficMenu = traffic::buildChooseTrafficMenu(root, ui.bar);
+    hub.chooseTrafficMenu = trafficMenu.gameObject();
 
     look::LoadingScreen loading = look::loadingScreen("Garage_Loading", "STARTING THE DRIVE");
     panel.loadingRoot = *loading.root;

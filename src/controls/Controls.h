@@ -43,6 +43,13 @@ inline constexpr char RightScene[] = "RightScene";
 inline constexpr char LeftScene[] = "LeftScene";
 inline constexpr char StartGame[] = "StartGame";
 inline constexpr char BackScene[] = "BackScene";
+// ---- the traffic choice (ChooseTrafficMenu) and its garage target ----
+inline constexpr char Traffic[] = "Traffic";
+inline constexpr char Day[] = "Day";
+inline constexpr char Night[] = "Night";
+inline constexpr char BackTraffic[] = "BackTraffic";
+/// A traffic world's button: this prefix and the world's scene name.
+inline constexpr char TrafficWorldPrefix[] = "TrafficWorld_";
 // ---- the character choice ----
 inline constexpr char Start[] = "Start";
 }  // namespace Controls

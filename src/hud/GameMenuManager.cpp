@@ -10,6 +10,7 @@
 #include "drive/DrivenCar.h"
 #include "drive/GameScript.h"
 #include "hud/ReadyPanelScript.h"
+#include "loading/AdditiveSceneManager.h"
 #include "platform/engine.h"
 #include "platform/process_wide.h"
 #include "platform/ui.h"
@@ -141,7 +142,9 @@ void GameMenuManager::Pause(bool pause) {
 void GameMenuManager::Restart() {
     TimerUtil::release();
     closeAllPanels();
-    SceneManager::loadSceneAsync("game", LoadSceneMode::Single);
+    // The drive's own scene: "game", or a traffic world, which is a drive scene of its own.
+    const std::string& own = AdditiveSceneManager::mainSceneName;
+    SceneManager::loadSceneAsync(!own.empty() && SceneManager::isRegistered(own) ? own : "game", LoadSceneMode::Single);
 }
 
 void GameMenuManager::Garage() {

@@ -110,12 +110,13 @@ TEST_F(GarageTest, EveryTouchTargetOpensItsScreenOrSaysItIsComingSoon) {
         bool blocksRoom;         ///< GameManager::blockRaycast afterwards
         const char* message;     ///< the message line afterwards ("" none)
         const char* event;       ///< an analytics event sent ("" none)
+        Enums::GameType gameType = Enums::GameType::Local;  ///< the next drive's game type afterwards
     };
     const Case cases[] = {
         {"Start_Button", false, "World_Choice", true, "", "game_start_free"},
         {"Customize_Button", true, "Customize_Canvas", true, "", "menu_customize"},
         {"Police_Pursuit", false, "", false, "Police pursuits are coming soon", ""},
-        {"Traffic", false, "", false, "Traffic is coming soon", ""},
+        {"Traffic", false, "ChooseTrafficMenu", true, "", "", Enums::GameType::Traffic},
         {"Online_Button", false, "", false, "Online races are coming soon", "game_start_online"},
         {"Arena_Button", false, "", false, "The arena is coming soon", "game_start_arena"},
         {"Lock_Icon", false, "", false, "Buy this car to drive and customise it", ""},
@@ -146,7 +147,7 @@ TEST_F(GarageTest, EveryTouchTargetOpensItsScreenOrSaysItIsComingSoon) {
             EXPECT_TRUE(tracked(c.event));
         }
         // A mode that is not built changes no state of the next drive.
-        EXPECT_EQ(GameManager::Instance().gameType, Enums::GameType::Local);
+        EXPECT_EQ(GameManager::Instance().gameType, c.gameType);
         EXPECT_FALSE(GameManager::Instance().isOnline);
     }
 }
@@ -191,7 +192,7 @@ TEST_F(GarageTest, EveryGarageControlHasAKey) {
     const Case cases[] = {
         {Key::Enter, false, [] { return active("World_Choice"); }},
         {Key::P, false, [] { return text("Message_Text") == "Police pursuits are coming soon"; }},
-        {Key::T, false, [] { return text("Message_Text") == "Traffic is coming soon"; }},
+        {Key::T, false, [] { return active("ChooseTrafficMenu"); }},
         {Key::O, false, [] { return text("Message_Text") == "Online races are coming soon"; }},
         {Key::R, false, [] { return text("Message_Text") == "The arena is coming soon"; }},
         {Key::N, false, [] { return Prefs::getString("AdsOn") == "false"; }},
