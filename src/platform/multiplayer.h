@@ -401,7 +401,12 @@ struct NetworkSettings {
     std::string discoveryAddress = "255.255.255.255";
     std::uint16_t discoveryPort = 7351;
     std::uint16_t hostPort = 7350;  ///< port of the in-process host
+    std::string hostBind = "0.0.0.0";  ///< address the in-process host listens on
 };
+
+/// The preference key that names a dedicated server ("HOST:PORT"), read at start-up when no
+/// --server flag is given.
+inline constexpr char kServerPrefKey[] = "net_server";
 
 /// A host found on the local network.
 struct LanHost {

@@ -83,7 +83,7 @@ NetworkSettings& Multiplayer::settings() {
 bool Multiplayer::startHost() {
     if (host()) return true;
     server::ServerConfig cfg;
-    cfg.bind = "0.0.0.0";
+    cfg.bind = settings().hostBind;
     cfg.port = settings().hostPort;
     auto h = std::make_unique<Host>();
     h->server = std::make_unique<server::RoomServer>(cfg);
@@ -93,7 +93,7 @@ bool Multiplayer::startHost() {
         Log::error("cannot host: " + error);
         return false;
     }
-    if (!h->lan.open("0.0.0.0", settings().discoveryPort, h->server->port(), "Vantori host"))
+    if (!h->lan.open(settings().hostBind, settings().discoveryPort, h->server->port(), "Vantori host"))
         Log::info("LAN discovery answers are off: the discovery port is taken");
     Host* raw = h.get();
     h->thread = std::thread([raw] {
