@@ -144,6 +144,7 @@ void RoomServer::step(int timeoutMs) {
     if (!host_) return;
     ENetEvent ev;
     int r = enet_host_service(host_, &ev, static_cast<enet_uint32>(std::max(0, timeoutMs)));
+    now_ = nowMs();
     // Bounded per step, so timers run even under a flood.
     for (int n = 0; r > 0 && n < 8192; ++n) {
         switch (ev.type) {
@@ -158,7 +159,11 @@ void RoomServer::step(int timeoutMs) {
         if (!host_) return;
         r = enet_host_check_events(host_, &ev);
     }
-    runTimers();
+    // Times to live are whole milliseconds of thousands; checking them every 20 ms is plenty.
+    if (now_ - lastTimersMs_ >= 20) {
+        lastTimersMs_ = now_;
+        runTimers();
+    }
     enet_host_flush(host_);
 }
 
@@ -239,12 +244,13 @@ ENetPeer* RoomServer::addDetachedSession(const std::string& nick) {
 // ---- packets ----------------------------------------------------------------------------------
 
 void RoomServer::handlePacket(ENetPeer* peer, std::uint8_t channel, const std::uint8_t* data, std::size_t size) {
-    auto it = sessions_.find(peer);
-    if (it == sessions_.end()) {
+    if (!host_) now_ = nowMs();  // fed by hand (fuzz target): no step sets the clock
+    // A session hangs on its peer once the hello is through; it is cleared before the session goes.
+    if (!peer->data) {
         handleHello(peer, data, size);
         return;
     }
-    Session& s = *it->second;
+    Session& s = *static_cast<Session*>(peer->data);
     if (!allowMessage(s)) return;
     if (size == 0 || size > static_cast<std::size_t>(cfg_.maxPacketBytes)) {
         strike(s, "packet size");
@@ -303,7 +309,7 @@ void RoomServer::handleHello(ENetPeer* peer, const std::uint8_t* data, std::size
 }
 
 bool RoomServer::allowMessage(Session& s) {
-    std::int64_t now = nowMs();
+    std::int64_t now = now_;
     double add = static_cast<double>(now - s.refillMs) * cfg_.messagesPerSecond / 1000.0;
     if (add > 0) {
         s.tokens = std::min<double>(cfg_.messageBurst, s.tokens + add);
@@ -319,7 +325,7 @@ bool RoomServer::allowMessage(Session& s) {
 }
 
 void RoomServer::strike(Session& s, const char* why) {
-    std::int64_t now = nowMs();
+    std::int64_t now = now_;
     if (now - s.strikeWindowMs >= 1000) {
         s.strikeWindowMs = now;
         s.strikes = 0;

@@ -157,6 +157,8 @@ private:
     std::mt19937_64 rng_;
     ServerStats stats_;
     std::int64_t lastStatsMs_ = 0;
+    std::int64_t now_ = 0;          ///< the clock as of this step, milliseconds
+    std::int64_t lastTimersMs_ = 0;
 };
 
 }  // namespace server

@@ -7,6 +7,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <functional>
+
 #include "net_harness.h"
 #include "platform/multiplayer.h"
 #include "platform/resources.h"
@@ -61,12 +63,17 @@ TEST_F(HostTest, HostIsFoundOnLoopbackAndJoinedThroughTheFrame) {
     bool joinedInFrame = false;
     c.onJoinedRoom.subscribe([&] { joinedInFrame = Time::frameCount() > 0; });
     ASSERT_TRUE(c.connect(s));
-    ASSERT_TRUE(Engine::runUntil([&] { return c.isConnectedAndReady(); }, 600, 1.0f / 60.0f));
+    // Headless frames run faster than real time; the host is a real thread, so give it time.
+    auto framesUntil = [](const std::function<bool()>& pred) {
+        for (int i = 0; i < 2500 && !pred(); ++i) {
+            Engine::frame(1.0f / 60.0f);
+            ::usleep(2000);
+        }
+        return pred();
+    };
+    ASSERT_TRUE(framesUntil([&] { return c.isConnectedAndReady(); }));
     c.createRoom("", {});
-    for (int i = 0; i < 600 && !c.inRoom(); ++i) {
-        Engine::frame(1.0f / 60.0f);
-        ::usleep(2000);
-    }
+    framesUntil([&] { return c.inRoom(); });
     ASSERT_TRUE(c.inRoom());
     EXPECT_TRUE(joinedInFrame);
 

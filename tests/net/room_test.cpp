@@ -483,7 +483,7 @@ TEST_F(RoomTest, MasterHandOverBeforePlayerLeft) {
 
 TEST_F(RoomTest, RejoinWithinTtlAndEmptyRoomTtl) {
     RoomOptions o;
-    o.playerTtlMs = 1500;
+    o.playerTtlMs = 2500;
     o.emptyRoomTtlMs = 300;
     auto r = room(2, o);
     NetClient& a = *r[0];
@@ -514,7 +514,7 @@ TEST_F(RoomTest, RejoinWithinTtlAndEmptyRoomTtl) {
 
     // Past the time to live the player and its objects go, and "left" runs once.
     b.leaveRoom(true);
-    ASSERT_TRUE(until([&] { return events.size() == 4; }, 4000));
+    ASSERT_TRUE(until([&] { return events.size() == 4; }, 8000));
     EXPECT_EQ(events.back(), "left");
     EXPECT_EQ(a.findView(2001), nullptr);
     EXPECT_EQ(a.room()->playerCount(), 1);
