@@ -295,8 +295,10 @@ public:
     virtual ~MultiplayerClient() = default;
 
     // Connection and lobbies.
+    /// Connects; when already connected, the old connection is closed first, quietly.
     virtual bool connect(const ConnectSettings& settings) = 0;
-    /// Leaves room and lobby and closes the connection (onDisconnected(ClientDisconnect)).
+    /// Leaves room and lobby and closes the connection; onDisconnected(ClientDisconnect) runs
+    /// before this returns. Harmless when already disconnected.
     virtual void disconnect() = 0;
     virtual ClientState state() const = 0;
     /// Connected to the server and ready for lobby and room operations.

@@ -118,6 +118,17 @@ TEST_F(RoomTest, ConnectionLobbiesAndJoinsTable) {
     EXPECT_FALSE(b.inRoom());
     ASSERT_NE(b.room(), nullptr);
     EXPECT_EQ(b.room()->playerCount(), 2);
+
+    // Connecting again while connected replaces the connection without a disconnect callback
+    // (a handler that disconnects again would otherwise drop the new one).
+    b.onDisconnected.subscribe([&](DisconnectCause) { b.disconnect(); });
+    ASSERT_TRUE(b.connect(settingsFor("Bob")));
+    ASSERT_TRUE(until([&] { return b.isConnectedAndReady(); }));
+    ASSERT_TRUE(b.connect(settingsFor("Bob")));
+    ASSERT_TRUE(until([&] { return b.isConnectedAndReady(); })) << "state " << static_cast<int>(b.state());
+    settle(50);
+    EXPECT_TRUE(b.isConnectedAndReady());
+    EXPECT_EQ(causes.size(), 1u);
 }
 
 TEST_F(RoomTest, FullClosedAndInvisibleRoomsTable) {

@@ -49,8 +49,9 @@ NetClient::~NetClient() {
 
 bool NetClient::connect(const ConnectSettings& settings) {
     if (host_) {
-        // Connecting again while connected: close first, the new connection starts clean.
-        closeConnection(DisconnectCause::ClientDisconnect);
+        // Connecting again while connected: the old connection closes quietly (no
+        // onDisconnected, which would make a game that "disconnects again" on it drop the new one).
+        closeConnection(DisconnectCause::ClientDisconnect, false);
     }
     ensureEnet();
     settings_ = settings;
@@ -85,7 +86,7 @@ bool NetClient::connect(const ConnectSettings& settings) {
     return true;
 }
 
-void NetClient::closeConnection(DisconnectCause cause) {
+void NetClient::closeConnection(DisconnectCause cause, bool notify) {
     if (host_) {
         if (peer_ && cause == DisconnectCause::ClientDisconnect) enet_peer_disconnect_now(peer_, 0);
         enet_host_destroy(host_);
@@ -96,12 +97,13 @@ void NetClient::closeConnection(DisconnectCause cause) {
     state_ = ClientState::Disconnected;
     inLobby_ = false;
     if (wasInRoom) forgetRoom();
-    later([this, cause] { onDisconnected.invoke(cause); });
+    if (notify) onDisconnected.invoke(cause);
 }
 
 void NetClient::disconnect() {
     if (state_ == ClientState::Disconnected && !host_) return;
-    closeConnection(DisconnectCause::ClientDisconnect);
+    // Told at once: a handler that disconnects again, or connects anew, finds a clean state.
+    closeConnection(DisconnectCause::ClientDisconnect, true);
 }
 
 void NetClient::send(const char* data, std::size_t size) {
@@ -140,7 +142,7 @@ void NetClient::update() {
                     else if (ev.data >= 1 && ev.data <= 6) cause = static_cast<DisconnectCause>(ev.data);
                     else cause = DisconnectCause::ServerTimeout;
                     peer_ = nullptr;
-                    closeConnection(cause);
+                    closeConnection(cause, true);
                     break;
                 }
                 default: break;

@@ -89,7 +89,7 @@ private:
     void handleStream(const std::uint8_t* data, std::size_t size);
     void onJoined(const Decoded& d, const void* fields, std::uint32_t n);
     void sendStreams();
-    void closeConnection(DisconnectCause cause);
+    void closeConnection(DisconnectCause cause, bool notify);
     void forgetRoom();
     NetView* addView(int id, int owner, const std::string& resource, Vec3 pos, Quat rot, bool build);
     void removeView(int id, bool withObject);
