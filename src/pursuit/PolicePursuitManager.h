@@ -11,6 +11,8 @@
 #include "pursuit/PursuitLevelData.h"
 #include "state/Enums.h"
 
+class GameScript;
+
 class PolicePursuitManager {
 public:
     /// The single bookkeeping object, created on first use; Engine::reset() makes it new.
@@ -41,6 +43,10 @@ public:
     /// Prepares a new run for the selected car: its table, level 0, health 100, counters 0,
     /// the countdown at the first level time (0 without a table).
     void init();
+    /// Follows a drive for as long as it lives: the position where it places the pursuit's car
+    /// becomes lastPosition, and each police car it makes is named
+    /// "<name>_<currentLevel>_ <index in the wave>".
+    static void followDrive(GameScript& drive);
     /// The world scene of a difficulty ("" without a table).
     std::string getSceneName(Enums::PursuitType pursuitType) const;
 
