@@ -443,6 +443,20 @@ TEST_F(RoomTest, OwnershipRequestsFirstHandledWins) {
     finish[0]->requestOwnership();
     settle(100);
     EXPECT_EQ(finish[0]->ownerActorNumber(), winner);
+
+    // A late joiner whose scene registered the view before joining keeps it and learns its owner.
+    NetClient& late = connect("late");
+    NetView* mine = late.registerSceneView(1, nullptr);
+    ASSERT_NE(mine, nullptr);
+    late.joinRoom(r[0]->room()->name);
+    ASSERT_TRUE(until([&] { return late.inRoom(); }));
+    ASSERT_EQ(late.findView(kSceneViewBase + 1), mine);
+    EXPECT_EQ(mine->ownerActorNumber(), winner);
+    EXPECT_FALSE(mine->isMine());
+    // Leaving keeps the scene's view registered, without owner.
+    late.leaveRoom(false);
+    ASSERT_EQ(late.findView(kSceneViewBase + 1), mine);
+    EXPECT_EQ(mine->ownerActorNumber(), 0);
 }
 
 TEST_F(RoomTest, MasterHandOverBeforePlayerLeft) {

@@ -259,9 +259,13 @@ bool NetClient::leaveRoom(bool willComeBack) {
 }
 
 void NetClient::forgetRoom() {
+    // Network-created objects go with the room; views placed in the scene stay registered,
+    // without owner, for the next room.
     std::vector<int> ids;
-    for (auto& [id, v] : views_) ids.push_back(id);
+    for (auto& [id, v] : views_)
+        if (!v->isSceneView()) ids.push_back(id);
     for (int id : ids) removeView(id, true);
+    for (auto& [id, v] : views_) v->setControl(0, 0, false);
     sceneOwners_.clear();
 }
 
@@ -611,12 +615,12 @@ void NetClient::onJoined(const Decoded&, const void* fp, std::uint32_t n) {
         p.isLocal = p.actorNumber == actor;
         r.players[p.actorNumber] = std::move(p);
     }
+    // The property tables are in place before any object is created.
+    forgetRoom();
     for (std::uint32_t i = 0; i < f[13].via.map.size; ++i) {
         int id, owner;
         if (readInt32(f[13].via.map.ptr[i].key, id) && readInt32(f[13].via.map.ptr[i].val, owner)) sceneOwners_[id] = owner;
     }
-    // The property tables are in place before any object is created.
-    forgetRoom();
     room_ = std::move(r);
     roomKnown_ = true;
     localActor_ = actor;
@@ -633,7 +637,8 @@ void NetClient::onJoined(const Decoded&, const void* fp, std::uint32_t n) {
     }
     room_.players[localActor_].nickName = settings_.nickName;
     for (auto& [id, owner] : sceneOwners_)
-        if (NetView* v = findView(id)) v->setControl(owner, owner ? owner : master, (owner ? owner : master) == actor);
+        if (NetView* v = findView(id)) v->setControl(owner, 0, false);
+    updateControl();
     // The joiner's own views from before (a rejoin) continue their numbering.
     for (std::uint32_t i = 0; i < f[12].via.array.size; ++i) {
         const msgpack::object& row = f[12].via.array.ptr[i];
