@@ -15,21 +15,23 @@
 //  [x] Peers per address and peers in all (max_peers_per_address, max_peers).
 //                                                    HostileTest.PeersPerAddressCap
 //  [x] Rooms (max_rooms), players per room (the room's max players).
-//                                                    HostileTest.CapsTable, RoomTest.FullAndClosedRooms
+//                                                    HostileTest.CapsTable, RoomTest.FullClosedAndInvisibleRoomsTable
 //  [x] Properties per player and per room, bytes per property, string bytes, name lengths.
 //                                                    HostileTest.CapsTable
 //  [x] Views per player and per room, resource name length, RPC name length and argument
-//      count, stream frame size.                     HostileTest.CapsTable
+//      count; stream frame size.                    HostileTest.CapsTable, HostileTest.OversizePacketsAreRefused
 //  [x] msgpack limits: depth, array and map entries, string bytes, total size; a message must
 //      fill its packet exactly; a malformed packet is a strike, never an assertion.
 //                                                    WireTest.DecoderRefusesHostileBytes,
-//                                                    HostileTest.MalformedPacketsAreStrikes, fuzz_server
+//                                                    HostileTest.MalformedPacketsAreStrikes, net_fuzz_server
 //  [x] The sender is stamped by the server on every relayed message: a client cannot speak
 //      for another actor, write another player's stream, create room objects unless master,
 //      create views outside its own number range, destroy what it does not control, or move
 //      ownership unless it controls the view.     HostileTest.SpoofTable
 //  [x] Dead peers: ENet timeouts (peer_timeout_ms < 4000) so a peer that goes silent is
-//      noticed within the player time to live.    RoomTest.DeadClientLeavesAfterTtl
+//      noticed within the player time to live (the config refuses
+//      4000 ms or more).                          RoomTest.DeadClientIsNoticedAndItsObjectsLeaveAfterTtl,
+//                                                    ServerConfigTest.LinesTable
 //  [x] Bounded memory: every table above is capped, sessions are freed on disconnect, rooms
 //      go after their empty-room time to live.    HostileTest.StateStaysBoundedUnderAbuse
 #include "server/room_server.h"
@@ -780,14 +782,15 @@ void RoomServer::handleMessage(Session& s, const engine::net::Decoded& d) {
             std::string resource;
             engine::Vec3 pos;
             engine::Quat rot;
-            if (n != 4 || !readInt32(f[0], id) || !readString(f[1], resource, static_cast<std::size_t>(cfg_.maxResourceLength)) ||
-                !readVec3(f[2], pos) || !readQuat(f[3], rot))
+            if (n != 4 || !readInt32(f[0], id) || !readString(f[1], resource, maxStr) || !readVec3(f[2], pos) ||
+                !readQuat(f[3], rot))
                 return bad();
             bool roomObject = id >= 1 && id < engine::kActorViewRange;
             int owned = 0;
             for (auto& [vid, v] : r.views) owned += (roomObject ? v.owner == 0 : v.owner == s.actor) ? 1 : 0;
             int cap = roomObject ? cfg_.maxRoomViews : cfg_.maxViewsPerPlayer;
-            if (resource.empty() || !validViewFor(r, s.actor, id, roomObject) || owned >= cap) {
+            if (resource.empty() || resource.size() > static_cast<std::size_t>(cfg_.maxResourceLength) ||
+                !validViewFor(r, s.actor, id, roomObject) || owned >= cap) {
                 fail(s, op, NetError::BadRequest, "creation refused");
                 Writer w;  // the creator's copy goes again
                 w.array(2);

@@ -287,6 +287,9 @@ TEST_F(HostileTest, CapsTable) {
     cfg.maxRooms = 2;
     cfg.maxRpcArgs = 3;
     cfg.maxRpcNameLength = 16;
+    cfg.maxRoomViews = 1;
+    cfg.maxRoomProperties = 2;
+    cfg.maxResourceLength = 16;
     startServer(cfg);
     auto r = room(2);
     NetClient& a = *r[0];
@@ -310,6 +313,11 @@ TEST_F(HostileTest, CapsTable) {
     a.instantiate("ResponsibleCard", {}, Quat::identity());
     a.instantiate("ResponsibleCard", {}, Quat::identity());
     a.instantiate("ResponsibleCard", {}, Quat::identity());
+    // Room objects past the room's cap, a resource name past its cap: refused, local copies go.
+    a.instantiateRoomObject("Route", {}, Quat::identity());
+    a.instantiateRoomObject("Route", {}, Quat::identity());
+    // Room properties: three keys where two are allowed: the whole update is refused.
+    a.setRoomProperties({{"platform_1", true}, {"platform_2", true}, {"platform_3", true}});
     // Calls: too many arguments, too long a name.
     sv->rpc("startTimer", NetTarget::Others, {std::int32_t{1}, std::int32_t{2}, std::int32_t{3}, std::int32_t{4}});
     sv->rpc("aVeryLongMethodNameThatIsTooLong", NetTarget::Others);
@@ -321,9 +329,20 @@ TEST_F(HostileTest, CapsTable) {
     EXPECT_EQ(seen.size(), 4u);
     EXPECT_FALSE(seen.count("k5"));
     EXPECT_TRUE(netGet<bool>(seen, "k1", false));
-    EXPECT_EQ(b.views().size(), 3u);  // the scene view and two cards
-    EXPECT_EQ(a.views().size(), 3u);
+    EXPECT_EQ(b.views().size(), 4u);  // the scene view, two cards, one room object
+    EXPECT_EQ(a.views().size(), 4u);
     EXPECT_EQ(a.findView(1003), nullptr);
+    EXPECT_EQ(a.findView(2), nullptr);
+    EXPECT_TRUE(b.room()->customProperties.empty());
+    // The resource name cap is checked on its own (the player is at its view cap above).
+    NetClient& e = connect("e");
+    e.joinRoom(a.room()->name);
+    ASSERT_TRUE(until([&] { return e.inRoom(); }));
+    NetView* longName = e.instantiate("Vehicles/A very long resource name", {}, Quat::identity());
+    ASSERT_NE(longName, nullptr);
+    ASSERT_TRUE(until([&] { return !e.findView(3001); }));
+    settle(50);
+    EXPECT_EQ(b.findView(3001), nullptr);
 
     // Rooms: the third room is refused with "server full".
     NetClient& c = connect("c");

@@ -504,6 +504,20 @@ TEST_F(RoomTest, MasterHandOverBeforePlayerLeft) {
     ASSERT_NE(next, nullptr);
     EXPECT_EQ(next->viewId(), 2);
     ASSERT_TRUE(until([&] { return r[2]->findView(2) != nullptr; }));
+
+    // A master that drops (inactive, may come back) hands over at once, not after its time to
+    // live: the room objects must keep moving.
+    std::vector<std::string> seenByThird;
+    r[2]->onPlayerActivityChanged.subscribe([&](const NetPlayer& p) {
+        seenByThird.push_back(std::to_string(p.actorNumber) + (p.isInactive ? " inactive" : " active") +
+                              ", master " + std::to_string(r[2]->room()->masterClientId) +
+                              (r[2]->findView(1)->isMine() ? ", controls the route" : ""));
+    });
+    r[1]->leaveRoom(true);
+    ASSERT_TRUE(until([&] { return !seenByThird.empty(); }));
+    EXPECT_EQ(seenByThird[0], "2 inactive, master 3, controls the route");
+    EXPECT_TRUE(r[2]->isMasterClient());
+    EXPECT_EQ(r[2]->room()->playerCount(), 2);  // the inactive player keeps its place
 }
 
 TEST_F(RoomTest, RejoinWithinTtlAndEmptyRoomTtl) {
