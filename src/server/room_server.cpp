@@ -355,24 +355,36 @@ void RoomServer::handleStream(Session& s, const std::uint8_t* data, std::size_t 
     putU16(out->data + 5, static_cast<std::uint16_t>(s.actor));
     std::memcpy(out->data + kStreamDownHeader, data + kStreamUpHeader, size - kStreamUpHeader);
     for (auto& [actor, p] : r.players)
-        if (actor != s.actor && p.session && p.session->peer) enet_peer_send(p.session->peer, kStreamChannel, out);
+        if (actor != s.actor && p.session && p.session->peer) sendPacket(p.session->peer, kStreamChannel, out);
     if (out->referenceCount == 0) enet_packet_destroy(out);
     ++stats_.streamRelayed;
 }
 
 // ---- sending ----------------------------------------------------------------------------------
 
+// The transport's packet cap guards what clients send; what the server sends (a room's
+// snapshot, a relayed update with its sender stamp) may be larger, so the cap is lifted for the
+// send call only. Nothing is received during it: receiving happens in step() alone.
+int RoomServer::sendPacket(ENetPeer* peer, std::uint8_t channel, ENetPacket* p) {
+    if (!host_ || p->dataLength <= host_->maximumPacketSize) return enet_peer_send(peer, channel, p);
+    std::size_t cap = host_->maximumPacketSize;
+    host_->maximumPacketSize = p->dataLength;
+    int rc = enet_peer_send(peer, channel, p);
+    host_->maximumPacketSize = cap;
+    return rc;
+}
+
 void RoomServer::sendTo(Session& s, const char* data, std::size_t size) {
     if (!s.peer) return;
     ENetPacket* p = enet_packet_create(data, size, ENET_PACKET_FLAG_RELIABLE);
-    if (enet_peer_send(s.peer, engine::net::kReliableChannel, p) < 0 && p->referenceCount == 0) enet_packet_destroy(p);
+    if (sendPacket(s.peer, engine::net::kReliableChannel, p) < 0 && p->referenceCount == 0) enet_packet_destroy(p);
 }
 
 void RoomServer::sendToRoom(Room& r, const char* data, std::size_t size, int exceptActor) {
     ENetPacket* p = enet_packet_create(data, size, ENET_PACKET_FLAG_RELIABLE);
     for (auto& [actor, pl] : r.players)
         if (actor != exceptActor && pl.session && pl.session->peer)
-            enet_peer_send(pl.session->peer, engine::net::kReliableChannel, p);
+            sendPacket(pl.session->peer, engine::net::kReliableChannel, p);
     if (p->referenceCount == 0) enet_packet_destroy(p);
 }
 

@@ -133,6 +133,7 @@ private:
     void kick(Session& s, engine::DisconnectCause cause, const char* why);
 
     void fail(Session& s, int op, int code, const std::string& message);
+    int sendPacket(ENetPeer* peer, std::uint8_t channel, ENetPacket* p);
     void sendTo(Session& s, const char* data, std::size_t size);
     void sendToRoom(Room& r, const char* data, std::size_t size, int exceptActor);
 

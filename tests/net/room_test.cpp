@@ -256,6 +256,27 @@ TEST_F(RoomTest, PropertiesTable) {
     ASSERT_TRUE(until([&] { return a.player(4) && a.player(4)->customProperties.count("car_path"); }));
 }
 
+TEST_F(RoomTest, LargeTablesReachEveryoneAndLateJoiners) {
+    // Tables far larger than one client packet: the snapshot and relays still arrive whole.
+    auto r = room(4);
+    for (int i = 0; i < 4; ++i) {
+        PropertyTable t;
+        for (int k = 0; k < 15; ++k) t["key" + std::to_string(k)] = std::string(200, static_cast<char>('a' + k));
+        r[i]->setPlayerProperties(r[i]->localActorNumber(), t);
+    }
+    PropertyTable big;
+    for (int k = 0; k < 19; ++k) big["platform_" + std::to_string(k)] = std::string(180, 'x');
+    r[0]->setRoomProperties(big);
+    ASSERT_TRUE(until([&] { return r[3]->room()->customProperties.size() == 19 &&
+                                   r[3]->player(1)->customProperties.size() == 15; }));
+    NetClient& late = connect("late");
+    late.joinRoom(r[0]->room()->name);
+    ASSERT_TRUE(until([&] { return late.inRoom(); }));
+    EXPECT_EQ(late.room()->customProperties.size(), 19u);
+    for (int a = 1; a <= 4; ++a) EXPECT_EQ(late.player(a)->customProperties.size(), 15u) << a;
+    EXPECT_EQ(netGet<std::string>(late.player(2)->customProperties, "key3", ""), std::string(200, 'd'));
+}
+
 TEST_F(RoomTest, ViewNumbersCreationAndLateJoiners) {
     auto r = room(2);
     NetClient& a = *r[0];
