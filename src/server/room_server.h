@@ -102,7 +102,11 @@ private:
         int nextActor = 1;
         int master = 0;
         std::int64_t emptySinceMs = -1;
-        bool playerCountFull() const { return static_cast<int>(players.size()) >= maxPlayers; }
+        /// Full by its max players, or out of actor numbers (they are never reused within a room,
+        /// and a player's view numbers, actor * 1000 + k, must stay below the scene views').
+        bool playerCountFull() const {
+            return static_cast<int>(players.size()) >= maxPlayers || nextActor >= engine::kActorViewRange;
+        }
     };
     struct Session {
         ENetPeer* peer = nullptr;
