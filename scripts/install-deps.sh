@@ -8,6 +8,7 @@ packages=(
   libsdl2-dev libepoxy-dev libimgui-dev libstb-dev fonts-dejavu-core
   libbullet-dev libenet-dev libmsgpack-cxx-dev libsqlite3-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-dev
   xvfb xauth libgl1-mesa-dri libglx-mesa0 mesa-utils imagemagick sox
 )
 

@@ -1,6 +1,8 @@
 // vantori: the game. Opens a window when a display exists, runs headless otherwise.
 #include <cctype>
 #include <cerrno>
+#include <arpa/inet.h>
+
 #include <chrono>
 #include <climits>
 #include <cmath>
@@ -15,6 +17,7 @@
 #include "platform/ads.h"
 #include "platform/engine.h"
 #include "platform/vehicle.h"
+#include "platform/multiplayer.h"
 #include "platform/window.h"
 
 namespace {
@@ -37,6 +40,14 @@ const char* kUsage =
     "  --ads MODE            how often ads are ready: off, always, fill=0.7 (7 in 10),\n"
     "                        optionally with ,fail=0.2 (2 shown in 10 fail to play)\n"
     "                        (default: the 'ads' setting of settings.conf, else always)\n"
+    "  --server HOST:PORT    play online on this dedicated room server (else the prefs key\n"
+    "                        net_server; with neither, the game hosts in-process)\n"
+    "  --host                host a game at start-up: a room server inside this process,\n"
+    "                        found by players on the same network\n"
+    "  --host-port N         port of the in-process host (default 7350)\n"
+    "  --find-hosts          ask the local network for hosts, print them and exit\n"
+    "  --discovery-address A where --find-hosts sends its query (default 255.255.255.255,\n"
+    "                        the local network; use 127.0.0.1 to look on this machine)\n"
     "  --verbose             also print log lines on standard error\n"
     "  --help                show this text\n";
 
@@ -49,6 +60,9 @@ struct Options {
     bool fullscreen = false;
     bool verbose = false;
     long long seed = -1;
+    std::string server, discoveryAddress;
+    bool host = false, findHosts = false;
+    long hostPort = -1;
 };
 
 constexpr float kFrame = 1.0f / 60.0f;
@@ -124,6 +138,25 @@ int parseArgs(int argc, char** argv, Options& o) {
             o.fullscreen = true;
         } else if (a == "--verbose") {
             o.verbose = true;
+        } else if (a == "--host") {
+            o.host = true;
+        } else if (a == "--find-hosts") {
+            o.findHosts = true;
+        } else if (a == "--server") {
+            const char* v = value("HOST:PORT");
+            std::string h;
+            std::uint16_t p = 0;
+            if (!v || !engine::Multiplayer::parseHostPort(v, h, p)) return usageError("--server needs HOST:PORT");
+            o.server = v;
+        } else if (a == "--host-port") {
+            const char* v = value("N");
+            if (!v || !parseLong(v, o.hostPort) || o.hostPort < 1 || o.hostPort > 65535)
+                return usageError("--host-port needs a port number from 1 to 65535");
+        } else if (a == "--discovery-address") {
+            const char* v = value("A");
+            unsigned char buf[4];
+            if (!v || ::inet_pton(AF_INET, v, buf) != 1) return usageError("--discovery-address needs an IPv4 address");
+            o.discoveryAddress = v;
         } else if (a == "--frames") {
             const char* v = value("N");
             long long n = 0;
@@ -180,6 +213,24 @@ int main(int argc, char** argv) {
     Log::setFile(Paths::join(Paths::dataDir(), "vantori.log"));
     Prefs::open(Paths::join(Paths::dataDir(), "prefs.db"));
     VehiclePackage::install();
+    NetworkSettings& net = Multiplayer::settings();
+    net.server = !o.server.empty() ? o.server : Prefs::getString(kServerPrefKey, "");
+    if (o.hostPort > 0) net.hostPort = static_cast<std::uint16_t>(o.hostPort);
+    if (!o.discoveryAddress.empty()) net.discoveryAddress = o.discoveryAddress;
+    if (o.findHosts) {
+        // The player asked for it: one query to the discovery address, answers for one second.
+        auto hosts = Multiplayer::discoverHosts(1000);
+        for (const LanHost& h : hosts)
+            std::cout << h.address << ":" << h.port << "  " << h.name << "  (" << h.players << " connected)\n";
+        if (hosts.empty()) std::cout << "no hosts found at " << net.discoveryAddress << "\n";
+        Prefs::close();
+        return 0;
+    }
+    if (o.host && !Multiplayer::startHost()) {
+        std::cerr << "vantori: cannot host on port " << net.hostPort << " (is it taken?)\n";
+        Prefs::close();
+        return 1;
+    }
     if (o.seed >= 0) Random::seed(static_cast<std::uint32_t>(o.seed));
     else if (o.headless || !o.script.empty()) Random::seed(1);  // scripted runs repeat
 
@@ -258,6 +309,7 @@ int main(int argc, char** argv) {
         Window::close();
     }
     Engine::reset();  // every object's destroy hooks run before the store closes
+    Multiplayer::stopHost();
     Prefs::close();
     return rc;
 }
