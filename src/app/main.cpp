@@ -150,8 +150,9 @@ int parseArgs(int argc, char** argv, Options& o) {
             o.server = v;
         } else if (a == "--host-port") {
             const char* v = value("N");
-            if (!v || !parseLong(v, o.hostPort) || o.hostPort < 1 || o.hostPort > 65535)
-                return usageError("--host-port needs a port number from 1 to 65535");
+            long long port = 0;
+            if (!parseWhole(v, 1, 65535, port)) return usageError("--host-port needs a port number from 1 to 65535");
+            o.hostPort = static_cast<long>(port);
         } else if (a == "--discovery-address") {
             const char* v = value("A");
             unsigned char buf[4];

@@ -16,6 +16,7 @@
 #include "content/free_worlds.h"
 #include "content/menu_look.h"
 #include "content/traffic_content.h"
+#include "menus/ChooseTrafficMenu.h"
 #include "content/menu_scenes.h"
 #include "content/service_objects.h"
 #include "garage/CameraController.h"

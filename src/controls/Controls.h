@@ -44,7 +44,6 @@ inline constexpr char LeftScene[] = "LeftScene";
 inline constexpr char StartGame[] = "StartGame";
 inline constexpr char BackScene[] = "BackScene";
 // ---- the traffic choice (ChooseTrafficMenu) and its garage target ----
-inline constexpr char Traffic[] = "Traffic";
 inline constexpr char Day[] = "Day";
 inline constexpr char Night[] = "Night";
 inline constexpr char BackTraffic[] = "BackTraffic";

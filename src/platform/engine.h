@@ -54,6 +54,7 @@ public:
 /// user interface when the window opens; physics and vehicles at engine start, see
 /// VehiclePackage::install, or on first use).
 enum class SystemOrder {
+    Network,        ///< the room service's client: its callbacks run before anything reads the frame's input
     UserInterface,  ///< delivers pointer and key events to the UI first, so the rest see its presses
     Physics,        ///< the physics world: steps bodies and delivers contacts
     Vehicles,       ///< the vehicle package: reads the input feed after the UI's pointer events

@@ -41,7 +41,7 @@ NetSystem& netSystem() {
         added = true;
         s.client = std::make_unique<net::NetClient>();
         s.installFactory();
-        Engine::addSystem(&s, -100);
+        Engine::addSystem(&s, SystemOrder::Network);
     }
     return s;
 }
