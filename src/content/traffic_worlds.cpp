@@ -119,7 +119,7 @@ public:
     void onDestroy() override { RenderSettings::resetToDefaults(); }
 };
 
-struct WorldSpec {
+struct WorldPlan {
     std::string scene, title;
     float straight, radius;
     float fogEnd;
@@ -131,14 +131,14 @@ struct WorldSpec {
 
 class HighwayKit {
 public:
-    explicit HighwayKit(const WorldSpec& spec) : spec_(spec), root_(GameObject::create(spec.scene + "_World")) {
+    explicit HighwayKit(const WorldPlan& plan) : plan_(plan), root_(GameObject::create(plan.scene + "_World")) {
         drive::nameLayers();
         root_.addComponent<TrafficWorldLighting>();
-        points_ = TrafficRoad::stadiumLoop({0, 0, 0}, spec.straight, spec.radius, 10);
+        points_ = TrafficRoad::stadiumLoop({0, 0, 0}, plan.straight, plan.radius, 10);
         GameObject& roadObj = GameObject::create("TrafficRoad", root());
         road_ = &roadObj.addComponent<TrafficRoad>();
         road_->points = points_;
-        road_->lanes = spec.lanes;
+        road_->lanes = plan.lanes;
         road_->laneWidth = kLaneWidth;
         road_->rebuild();
     }
@@ -152,14 +152,14 @@ public:
         l.type = LightType::Directional;
         l.shadows = LightShadows::Soft;
         RenderSettings::environment() = RenderSettings::Environment{};
-        RenderSettings::environment().fogEndDistance = spec_.fogEnd;
-        RenderSettings::environment().fogStartDistance = spec_.fogEnd * 0.22f;
+        RenderSettings::environment().fogEndDistance = plan_.fogEnd;
+        RenderSettings::environment().fogStartDistance = plan_.fogEnd * 0.22f;
         RenderSettings::setTimeOfDay(14.5f);
     }
 
     /// The flat ground the whole world stands on (layer 12), drawn with `mat`.
     void ground(const std::shared_ptr<Material>& mat, float tile) {
-        const float sx = 2 * spec_.radius + 900, sz = spec_.straight + 2 * spec_.radius + 900;
+        const float sx = 2 * plan_.radius + 900, sz = plan_.straight + 2 * plan_.radius + 900;
         GameObject& g = GameObject::create("Ground", root());
         g.setLayer(kGroundLayer);
         g.transform().setLocalPosition({0, -0.5f, 0});
@@ -282,10 +282,10 @@ public:
     /// A point `lateral` metres off the centre line at s, on the ground.
     Vec3 at(float s, float lateral) { return road_->pointAt(s, lateral); }
 
-    const WorldSpec& spec() const { return spec_; }
+    const WorldPlan& plan() const { return plan_; }
 
 private:
-    const WorldSpec& spec_;
+    const WorldPlan& plan_;
     GameObject& root_;
     TrafficRoad* road_ = nullptr;
     std::vector<Vec3> points_;
@@ -293,25 +293,25 @@ private:
 
 // ---- the two worlds ----------------------------------------------------------------------------------------
 
-const WorldSpec& coastalSpec() {
-    static const WorldSpec spec{
+const WorldPlan& coastalPlan() {
+    static const WorldPlan plan{
         "CoastalHighway", "Coastal Highway", 2600, 330, 560, 22,
         // Lanes left to right: the fast lane on the left.
         {{-5.4f, 118}, {-1.8f, 104}, {1.8f, 92}, {5.4f, 80}},
         {TrafficCarKind::Sedan, TrafficCarKind::Sedan, TrafficCarKind::Hatchback, TrafficCarKind::Suv,
          TrafficCarKind::Suv, TrafficCarKind::Pickup, TrafficCarKind::Van, TrafficCarKind::BoxTruck},
         false};
-    return spec;
+    return plan;
 }
 
-const WorldSpec& citySpec() {
-    static const WorldSpec spec{
+const WorldPlan& cityPlan() {
+    static const WorldPlan plan{
         "CityExpressway", "City Expressway", 2200, 300, 520, 28,
         {{-5.4f, 112}, {-1.8f, 98}, {1.8f, 86}, {5.4f, 74}},
         {TrafficCarKind::Sedan, TrafficCarKind::Sedan, TrafficCarKind::Hatchback, TrafficCarKind::Hatchback,
          TrafficCarKind::Suv, TrafficCarKind::Van, TrafficCarKind::BoxTruck, TrafficCarKind::Bus, TrafficCarKind::Pickup},
         true};
-    return spec;
+    return plan;
 }
 
 void palm(Transform& root, Vec3 base, float scale, int seed) {
@@ -332,17 +332,17 @@ void palm(Transform& root, Vec3 base, float scale, int seed) {
 }
 
 void buildCoastal(HighwayKit& w) {
-    const WorldSpec& spec = w.spec();
+    const WorldPlan& plan = w.plan();
     auto grass = material({1, 1, 1, 1}, 0.05f);
     grass->mainTexture = drive::grassTexture();
     w.ground(grass, 14);
     w.highway();
 
     // The sea beyond the right-hand straight and round the far curve: a beach, then water.
-    const float beachX = spec.radius + kHalfRoad + 6;
+    const float beachX = plan.radius + kHalfRoad + 6;
     auto sand = material({1, 1, 1, 1}, 0.1f);
     sand->mainTexture = sandTexture();
-    const float seaLength = spec.straight + 2 * spec.radius + 900;
+    const float seaLength = plan.straight + 2 * plan.radius + 900;
     auto& beach = part(&w.root(), "Beach", Mesh::plane(70, seaLength, 4), sand, {beachX + 35, 0.03f, 0});
     beach.castShadows = false;
     beach.material().textureScale = {70 / 8.0f, seaLength / 8.0f};
@@ -353,12 +353,12 @@ void buildCoastal(HighwayKit& w) {
     sea.material().textureScale = {1400 / 30.0f, (seaLength + 800) / 30.0f};
     // Palms along the beach, a few rocks in the surf.
     for (int i = 0; i < 80; ++i) {
-        float z = -spec.straight * 0.5f + spec.straight * static_cast<float>(i) / 80.0f + 6 * hash01(i, 1, 4);
+        float z = -plan.straight * 0.5f + plan.straight * static_cast<float>(i) / 80.0f + 6 * hash01(i, 1, 4);
         palm(w.root(), {beachX + 8 + 20 * hash01(i, 2, 4), 0, z}, 0.9f + 0.4f * hash01(i, 3, 4), i);
     }
     static auto rock = material({0.42f, 0.40f, 0.38f, 1}, 0.15f);
     for (int i = 0; i < 24; ++i) {
-        float z = -spec.straight * 0.5f + spec.straight * hash01(i, 9, 1);
+        float z = -plan.straight * 0.5f + plan.straight * hash01(i, 9, 1);
         float s = 3 + 6 * hash01(i, 8, 1);
         part(&w.root(), "Rock", unitSphere(), rock, {beachX + 80 + 120 * hash01(i, 7, 1), 0, z}, {s * 1.6f, s, s * 1.3f});
     }
@@ -367,13 +367,13 @@ void buildCoastal(HighwayKit& w) {
     static auto cliff = material({0.55f, 0.48f, 0.40f, 1}, 0.1f);
     static auto hill = material({0.30f, 0.46f, 0.22f, 1}, 0.05f);
     for (int i = 0; i < 30; ++i) {
-        float z = -spec.straight * 0.5f - 200 + (spec.straight + 400) * static_cast<float>(i) / 30.0f;
+        float z = -plan.straight * 0.5f - 200 + (plan.straight + 400) * static_cast<float>(i) / 30.0f;
         float h = 30 + 50 * hash01(i, 4, 2);
-        part(&w.root(), "Cliff", unitBox(), cliff, {-spec.radius - kHalfRoad - 60 - 40 * hash01(i, 5, 2), h * 0.5f - 4, z},
+        part(&w.root(), "Cliff", unitBox(), cliff, {-plan.radius - kHalfRoad - 60 - 40 * hash01(i, 5, 2), h * 0.5f - 4, z},
              {60 + 40 * hash01(i, 6, 2), h, 110}, {0, 10 * (hash01(i, 7, 2) - 0.5f), 0});
     }
     for (int i = 0; i < 14; ++i) {
-        float z = -spec.straight * 0.5f + spec.straight * (static_cast<float>(i) + 0.5f) / 14.0f;
+        float z = -plan.straight * 0.5f + plan.straight * (static_cast<float>(i) + 0.5f) / 14.0f;
         float r = 70 + 60 * hash01(i, 1, 6);
         part(&w.root(), "Hill", unitSphere(), hill, {-60 + 120 * hash01(i, 2, 6), -r * 0.55f, z}, {r * 2.6f, r, r * 2.2f})
             .castShadows = false;
@@ -391,7 +391,7 @@ void buildCoastal(HighwayKit& w) {
 }
 
 void buildCity(HighwayKit& w) {
-    const WorldSpec& spec = w.spec();
+    const WorldPlan& plan = w.plan();
     auto pavement = material({1, 1, 1, 1}, 0.2f);
     pavement->mainTexture = drive::pavementTexture();
     w.ground(pavement, 16);
@@ -401,8 +401,8 @@ void buildCity(HighwayKit& w) {
     static auto wallMat = material({0.42f, 0.50f, 0.55f, 1}, 0.3f, 0.2f);
     static auto glass = material({0.40f, 0.62f, 0.72f, 0.55f}, 0.8f);
     for (float side : {-1.0f, 1.0f})
-        for (float z = -spec.straight * 0.5f + 20; z < spec.straight * 0.5f - 20; z += 40) {
-            float x = side * (spec.radius + kHalfRoad + 3);
+        for (float z = -plan.straight * 0.5f + 20; z < plan.straight * 0.5f - 20; z += 40) {
+            float x = side * (plan.radius + kHalfRoad + 3);
             part(&w.root(), "SoundWall", unitBox(), wallMat, {x, 1.6f, z + 20}, {0.4f, 3.2f, 39.6f});
             part(&w.root(), "SoundWall_Glass", unitBox(), glass, {x, 4.0f, z + 20}, {0.2f, 1.6f, 39.6f}).castShadows = false;
         }
@@ -427,18 +427,18 @@ void buildCity(HighwayKit& w) {
         ++seed;
     };
     for (float side : {-1.0f, 1.0f})
-        for (float z = -spec.straight * 0.5f - 150; z < spec.straight * 0.5f + 150; z += 55) {
-            float mid = 1.0f - std::min(1.0f, std::fabs(z) / (spec.straight * 0.5f));
+        for (float z = -plan.straight * 0.5f - 150; z < plan.straight * 0.5f + 150; z += 55) {
+            float mid = 1.0f - std::min(1.0f, std::fabs(z) / (plan.straight * 0.5f));
             float h = 25 + 90 * mid * hash01(static_cast<int>(z), side > 0 ? 1 : 2, 7) + 20 * hash01(static_cast<int>(z), 3, 7);
-            float x = side * (spec.radius + kHalfRoad + 28 + 14 * hash01(static_cast<int>(z), 4, 7));
+            float x = side * (plan.radius + kHalfRoad + 28 + 14 * hash01(static_cast<int>(z), 4, 7));
             tower({x + side * 15, 0, z}, 32, 40, h);
             if (hash01(static_cast<int>(z), 5, 7) > 0.4f)
                 tower({x + side * 70, 0, z + 10}, 36, 44, h * 1.4f + 30);
             // Inside the loop, behind the inner side of each straight.
-            tower({side * (spec.radius - kHalfRoad - 45), 0, z + 20}, 34, 38, h * 0.8f + 10);
+            tower({side * (plan.radius - kHalfRoad - 45), 0, z + 20}, 34, 38, h * 0.8f + 10);
         }
     for (int i = 0; i < 18; ++i)
-        tower({-120 + 240 * hash01(i, 1, 9), 0, -spec.straight * 0.4f + spec.straight * 0.8f * hash01(i, 2, 9)}, 40, 40,
+        tower({-120 + 240 * hash01(i, 1, 9), 0, -plan.straight * 0.4f + plan.straight * 0.8f * hash01(i, 2, 9)}, 40, 40,
               60 + 140 * hash01(i, 3, 9));
 
     // Overpasses across the road now and then: a deck on pillars outside the barriers.
@@ -529,10 +529,10 @@ void buildTrafficHud(OneWayMode& mode, GameMenuManager* menu) {
 
 // ---- scene -----------------------------------------------------------------------------------------------------
 
-void buildTrafficScene(const WorldSpec& spec) {
-    HighwayKit w(spec);
+void buildTrafficScene(const WorldPlan& plan) {
+    HighwayKit w(plan);
     w.sky();
-    if (spec.city) buildCity(w);
+    if (plan.city) buildCity(w);
     else buildCoastal(w);
 
     GameObject& gameplay = GameObject::create("TrafficGameplay", w.root());
@@ -540,12 +540,12 @@ void buildTrafficScene(const WorldSpec& spec) {
     handler.nightFogEnd = 330;
     auto& traffic = gameplay.addComponent<TrafficManager>();
     traffic.road = Ref<TrafficRoad>(w.road());
-    traffic.maxCars = spec.maxCars;
-    traffic.kinds = spec.kinds;
-    traffic.viewDistance = spec.fogEnd;
-    traffic.spawnAheadMin = spec.fogEnd + 20;
-    traffic.spawnAheadMax = spec.fogEnd + 260;
-    traffic.removeAhead = spec.fogEnd + 420;
+    traffic.maxCars = plan.maxCars;
+    traffic.kinds = plan.kinds;
+    traffic.viewDistance = plan.fogEnd;
+    traffic.spawnAheadMin = plan.fogEnd + 20;
+    traffic.spawnAheadMax = plan.fogEnd + 260;
+    traffic.removeAhead = plan.fogEnd + 420;
     traffic.prefillSpacing = 110;
     traffic.carLayer = drive::kCarLayer;
     traffic.carCreated.subscribe([](GameObject& car) {
@@ -556,7 +556,7 @@ void buildTrafficScene(const WorldSpec& spec) {
         shadow.opacity = 0.65f;
     });
 
-    drive::DriveRig rig = drive::buildDriveRig(spec.title);
+    drive::DriveRig rig = drive::buildDriveRig(plan.title);
     GameObject& loaderObj = GameObject::create("TrafficSceneLoader");
     auto& loader = loaderObj.addComponent<TrafficSceneLoader>();
     loader.loaderSlider = Ref<Slider>(rig.loaderBar);
@@ -583,11 +583,11 @@ const std::vector<TrafficWorld>& trafficWorlds() {
 
 void registerTrafficWorlds() {
     SceneDef coastal;
-    coastal.build = [] { buildTrafficScene(coastalSpec()); };
+    coastal.build = [] { buildTrafficScene(coastalPlan()); };
     coastal.minimumFrames = 20;
     SceneManager::registerScene("CoastalHighway", std::move(coastal));
     SceneDef city;
-    city.build = [] { buildTrafficScene(citySpec()); };
+    city.build = [] { buildTrafficScene(cityPlan()); };
     city.minimumFrames = 20;
     SceneManager::registerScene("CityExpressway", std::move(city));
 }
