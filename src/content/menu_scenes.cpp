@@ -1,5 +1,7 @@
 #include "content/menu_scenes.h"
 
+#include "content/character_figure.h"
+
 namespace content {
 
 void registerIntroScene();
@@ -8,6 +10,7 @@ void registerPreLoaderScene();
 void registerGarageScene();
 
 void registerMenuScenes() {
+    registerCharacterTemplates();
     registerIntroScene();
     registerChooseCharacterScene();
     registerPreLoaderScene();
