@@ -1,14 +1,37 @@
 #include "garage/MainMenuManager.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "garage/VehicleCustomizer.h"
 #include "platform/engine.h"
 #include "platform/process_wide.h"
+#include "platform/render.h"
 #include "platform/vehicle.h"
+#include "state/GameManager.h"
 #include "state/PlayerModel.h"
 
 using namespace engine;
+
+void LowQuality::setQuality() { QualitySettings::setQualityLevel(0); }
+void MediumQuality::setQuality() { QualitySettings::setQualityLevel(2); }
+void HighQuality::setQuality() { QualitySettings::setQualityLevel(3); }
+
+MainMenuManager::MainMenuManager() {
+    qualityFactory[0] = std::make_unique<LowQuality>();
+    qualityFactory[1] = std::make_unique<MediumQuality>();
+    qualityFactory[2] = std::make_unique<HighQuality>();
+}
+
+int MainMenuManager::qualityFactoryIndex(Enums::Quality quality) {
+    // The stored values are 0, 2 and 3; Ultra (5) and anything above take the last class.
+    return std::clamp(static_cast<int>(quality) - 1, 0, 2);
+}
+
+void MainMenuManager::setQuality(Enums::Quality quality) {
+    GameManager::Instance().gameQuality = quality;
+    qualityFactory[static_cast<std::size_t>(qualityFactoryIndex(quality))]->setQuality();
+}
 
 namespace {
 Ref<MainMenuManager>& running() {

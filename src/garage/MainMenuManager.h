@@ -3,8 +3,12 @@
 // with the garage hub itself.
 #pragma once
 
+#include <array>
+#include <memory>
+
 #include "platform/event.h"
 #include "platform/object.h"
+#include "state/Enums.h"
 
 class VehicleCustomizer;
 
@@ -12,8 +16,39 @@ namespace engine {
 class CarController;
 }
 
+/// One graphics quality of the settings: sets the engine's quality level.
+class IQualityFactory {
+public:
+    virtual ~IQualityFactory() = default;
+    virtual void setQuality() = 0;
+};
+/// Engine quality level 0.
+class LowQuality : public IQualityFactory {
+public:
+    void setQuality() override;
+};
+/// Engine quality level 2.
+class MediumQuality : public IQualityFactory {
+public:
+    void setQuality() override;
+};
+/// Engine quality level 3.
+class HighQuality : public IQualityFactory {
+public:
+    void setQuality() override;
+};
+
 class MainMenuManager : public engine::Component {
 public:
+    MainMenuManager();
+    /// LowQuality, MediumQuality, HighQuality.
+    std::array<std::unique_ptr<IQualityFactory>, 3> qualityFactory;
+    /// Stores `quality` as GameManager::gameQuality and applies the quality class at
+    /// max(quality - 1, 0), clamped to the last class (Ultra applies HighQuality).
+    void setQuality(Enums::Quality quality);
+    /// The index setQuality uses for `quality`.
+    static int qualityFactoryIndex(Enums::Quality quality);
+
     /// The hub of the running garage scene; outside a garage a bare hub, made on first use and
     /// kept until Engine::reset(), so callers always have one.
     static MainMenuManager& Instance();

@@ -6,7 +6,10 @@ namespace GameLayers {
 /// Cars: bodies, wheels and their colliders.
 inline constexpr int Car = 8;
 inline constexpr char CarName[] = "Car";
-// 9..11 are kept for the garage.
+// 9..10 are kept for the garage.
+/// The character screen's row of drivers: their colliders, hit by taps.
+inline constexpr int CharacterRow = 11;
+inline constexpr char CharacterRowName[] = "CharacterRow";
 /// The drivable ground, roads and ramps: what a car body lands on (air time ends there).
 inline constexpr int Ground = 12;
 inline constexpr char GroundName[] = "Ground";
