@@ -106,6 +106,25 @@ public:
     int executionOrder() const override { return -50; }
 };
 
+/// Keeps a label under a figure of the row: its name, and amber while it is the chosen one.
+class NameTag : public Component {
+public:
+    Ref<GameObject> figure;
+    Ref<Canvas> canvas;
+    void lateUpdate() override {
+        GameObject* f = figure.get();
+        Camera* cam = Camera::main();
+        Canvas* c = canvas.get();
+        RectTransform* rt = gameObject().getComponent<RectTransform>();
+        if (!f || !cam || !c || !rt) return;
+        Vec3 p = cam->worldToScreenPoint(f->transform().position() + Vec3{0, 2.05f, 0});
+        float scale = c->scaleFactor() > 0 ? c->scaleFactor() : 1.0f;
+        rt->setAnchoredPosition({p.x / scale, p.y / scale});
+        if (Text* t = gameObject().getComponent<Text>())
+            t->color = f->name() == PlayerModel::instance().Character() ? look::amber : look::white;
+    }
+};
+
 /// Puts the engine's light back when the screen goes.
 class StageReset : public Component {
 public:
@@ -177,7 +196,7 @@ void buildBrowse() {
     spawn.transform().setPosition({-0.9f, 0.12f, 0});
     spawn.transform().setRotation(Quat::euler(0, 200, 0));
     spawn.addComponent<SlowTurn>().degreesPerSecond = 0;
-    stageCamera(nullptr, {0.2f, 1.45f, -6.6f}, {0.2f, 0.95f, 0});
+    stageCamera(nullptr, {0.2f, 1.4f, -5.8f}, {0.2f, 0.95f, 0});
 
     Canvas& canvas = look::canvas("ChooseCharacter_UI");
     Transform& root = canvas.transform();
@@ -256,6 +275,12 @@ void buildRow() {
     auto& chooser = rig.addComponent<ChooseCharacter>();
     chooser.transitionSpeed = 7.0f;
     stageCamera(&rig.transform(), {-3.2f, 1.5f, 0}, {2, 1.0f, 0});
+    GameObject& fill = GameObject::create("Fill_Light");
+    fill.transform().setEulerAngles({30, 90, 0});
+    Light& fl = fill.addComponent<Light>();
+    fl.type = LightType::Directional;
+    fl.intensity = 0.8f;
+    fl.color = {0.85f, 0.92f, 1.0f, 1};
 
     std::vector<std::string> names = characterNames();
     auto disc = Mesh::cylinder(0.5f, 1.0f, 40);
@@ -291,6 +316,15 @@ void buildRow() {
     RectTransform& holder = UiFactory::element(root, "Loader_Holder", {1, 0}, {-70, 70}, {60, 60});
     chooser.loaderIcon = look::spinner(holder.transform(), "Loader_Icon", {0.5f, 0.5f}, {}, 48);
     canvas.gameObject().addComponent<KeyShortcuts>().press({Key::Enter}, {GamepadButton::A}, choose.gameObject());
+    for (const auto& f : chooser.charArray) {
+        GameObject* g = f.get();
+        if (!g) continue;
+        Text& tag = look::text(root, g->name() + "_Tag", g->name(), 26, {0, 0}, {}, {240, 36}, TextAnchor::MiddleCenter, true);
+        tag.gameObject().getComponent<RectTransform>()->setPivot({0.5f, 0});
+        auto& follow = tag.gameObject().addComponent<NameTag>();
+        follow.figure = f;
+        follow.canvas = canvas;
+    }
 }
 
 void buildChooseCharacter() {
