@@ -26,6 +26,7 @@
 #include "content/drive_parts.h"
 #include "content/free_worlds.h"
 #include "content/menu_look.h"
+#include "content/settings_panels.h"
 #include "controls/ClickableItem.h"
 #include "controls/Controls.h"
 #include "controls/KeyShortcuts.h"
@@ -38,6 +39,7 @@
 #include "hud/ReadyPanelScript.h"
 #include "hud/TimerUI.h"
 #include "loading/AdditiveSceneManager.h"
+#include "menus/SettingsPanelScript.h"
 #include "platform/engine.h"
 #include "platform/render.h"
 #include "platform/ui.h"
@@ -83,21 +85,6 @@ public:
     void lateUpdate() override {
         if (OnScreenSteeringWheel* w = wheel.get())
             if (GameObject* p = picture.get()) p->transform().setLocalEulerAngles({0, 0, -w->angle()});
-    }
-};
-
-/// Shows which steering the player has chosen: its button is outlined in amber.
-class ControlTypeHighlight : public Component {
-public:
-    std::vector<std::pair<std::string, Ref<Image>>> buttons;
-    void update() override {
-        std::string chosen = PlayerModel::instance().ControlType();
-        for (auto& [name, image] : buttons)
-            if (Image* img = image.get()) {
-                bool on = name == chosen;
-                img->outlineColor = on ? look::amber : Color{look::teal.r, look::teal.g, look::teal.b, 0.5f};
-                img->outlineWidth = on ? 3.5f : 2.0f;
-            }
     }
 };
 
@@ -391,7 +378,7 @@ void buildNetworkedPieces(Transform& root, GameMenuManager& menu, Hud& hud) {
     healthBar.gameObject().setActive(false);
 }
 
-/// The pause menu: continue, restart, back to the garage and the steering choice.
+/// The pause menu: continue, restart, back to the garage and the settings.
 void buildPauseMenu(Transform& root, GameMenuManager& menu) {
     Image& dim = look::panel(root, "PausedPanel", {0.0f, 0.02f, 0.05f, 0.74f}, {0.5f, 0.5f}, {}, {1280, 720}, 0, true);
     dim.rectTransform()->stretch(0);
@@ -406,15 +393,15 @@ void buildPauseMenu(Transform& root, GameMenuManager& menu) {
     look::button(c, Controls::RestartButton, "RESTART", look::ButtonStyle::Secondary, {0.5f, 1}, {0, -192}, {380, 64}, 26);
     Button& garage = look::button(c, Controls::BackToGarage, "BACK TO GARAGE", look::ButtonStyle::Secondary, {0.5f, 1},
                                   {0, -268}, {380, 64}, 26);
-    look::text(c, "Steering_Label", "STEERING", 15, {0.5f, 1}, {0, -352}, {400, 22}, TextAnchor::MiddleCenter, true,
-               look::teal);
-    auto& highlight = dim.gameObject().addComponent<ControlTypeHighlight>();
-    const std::pair<const char*, const char*> types[3] = {{Controls::LR, "BUTTONS"}, {Controls::Gyroscope, "TILT"}, {Controls::Wheel, "WHEEL"}};
-    for (int i = 0; i < 3; ++i) {
-        Button& b = look::button(c, types[i].first, types[i].second, look::ButtonStyle::Secondary, {0.5f, 1},
-                                 {-128.0f + 128.0f * static_cast<float>(i), -386}, {116, 52}, 18);
-        highlight.buttons.emplace_back(types[i].first, Ref<Image>(b.gameObject().getComponent<Image>()));
-    }
+    Button& settings = look::button(c, "Settings", "SETTINGS", look::ButtonStyle::Secondary, {0.5f, 1}, {0, -344},
+                                    {380, 64}, 26);
+    GameObject& settingsPanel = buildDriveSettingsPanel(pm, card.gameObject());
+    Ref<GameObject> panelRef(settingsPanel);
+    Ref<GameObject> cardRef(card.gameObject());
+    settings.onClick.addPersistentListener([panelRef, cardRef] {
+        if (GameObject* g = cardRef.get()) g->setActive(false);
+        if (GameObject* g = panelRef.get()) g->setActive(true);
+    });
     look::text(c, "Pause_Keys",
                "Esc continue  \xC2\xB7  Backspace garage  \xC2\xB7  W/S drive  \xC2\xB7  A/D steer\n"
                "Space handbrake  \xC2\xB7  C camera  \xC2\xB7  L lights  \xC2\xB7  R reset  \xC2\xB7  F drift  \xC2\xB7  T slow motion",
@@ -475,6 +462,7 @@ void connectDrive(GameScript& drive) {
     drive.onPlayerCarCreated.subscribe(drive, [](GameObject& car) {
         if (auto* customizer = car.getComponent<VehicleCustomizer>())
             MainMenuManager::Instance().setCurrentCustomizableVehicle(customizer);
+        if (auto* controller = car.getComponent<CarController>()) SettingsPanelScript::applyStoredAids(*controller);
     });
     PolicePursuitManager::followDrive(drive);
     std::vector<std::string> worlds;
