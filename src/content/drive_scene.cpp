@@ -29,6 +29,7 @@
 #include "content/settings_panels.h"
 #include "controls/ClickableItem.h"
 #include "controls/Controls.h"
+#include "controls/InputManager.h"
 #include "controls/KeyShortcuts.h"
 #include "controls/MobileController.h"
 #include "drive/GameScript.h"
@@ -351,6 +352,60 @@ void buildReadyCount(Transform& root, Enums::GameType type) {
     }
 }
 
+/// An online race with no room service to find an opponent: after a short search the notice
+/// says so, gives the entry fee back at once, and returns to the garage (by its button, or by
+/// itself after a few seconds).
+class NoOpponentNotice : public Component {
+public:
+    Ref<GameObject> notice;
+    float searchSeconds = 2.5f;   ///< real time before the notice shows
+    float returnSeconds = 6.0f;   ///< real time the notice shows before the garage loads
+    void start() override { startSequence(run()); }
+    void update() override {
+        if (!leaving_ && shown_ && InputManager::getSingleTouchBool("Online_Back_To_Garage")) leave();
+    }
+
+private:
+    bool shown_ = false, leaving_ = false;
+    Sequence run() {
+        co_await waitRealSeconds(searchSeconds);
+        GameManager& state = GameManager::Instance();
+        if (state.onlineEntryFeePaid > 0) PlayerModel::instance().earnCurrency(state.onlineEntryFeePaid, Enums::Currency::Money);
+        state.onlineEntryFeePaid = 0;
+        if (GameObject* n = notice.get()) n->setActive(true);
+        shown_ = true;
+        co_await waitRealSeconds(returnSeconds);
+        leave();
+    }
+    void leave() {
+        if (leaving_) return;
+        leaving_ = true;
+        look::click();
+        if (GameMenuManager* menu = GameMenuManager::instance()) menu->Garage();
+        else SceneManager::loadSceneAsync("Garage");
+    }
+};
+
+/// The notice of an online race that found no opponent, over everything.
+void buildOnlineNotice() {
+    Canvas& canvas = look::canvas("Online_Notice_UI", 80);
+    Image& dim = look::panel(canvas.transform(), "No_Opponent", {0.0f, 0.02f, 0.05f, 0.86f}, {0.5f, 0.5f}, {}, {1280, 720}, 0,
+                             true);
+    dim.rectTransform()->stretch(0);
+    Image& cardImage = look::panel(dim.transform(), "No_Opponent_Card", look::card, {0.5f, 0.5f}, {}, {640, 340}, 24);
+    cardImage.outlineWidth = 1.5f;
+    cardImage.outlineColor = {look::amber.r, look::amber.g, look::amber.b, 0.5f};
+    Transform& c = cardImage.transform();
+    look::text(c, "No_Opponent_Title", "NO OPPONENT FOUND", 36, {0.5f, 1}, {0, -34}, {580, 50}, TextAnchor::MiddleCenter, true);
+    look::text(c, "No_Opponent_Text", "Nobody is online to race right now.\nYour entry fee has been given back.", 22,
+               {0.5f, 1}, {0, -100}, {580, 70}, TextAnchor::MiddleCenter, false, look::mutedText);
+    Button& back = look::button(c, "Online_Back_To_Garage", "BACK TO GARAGE", look::ButtonStyle::Primary, {0.5f, 0}, {0, 36},
+                                {340, 70}, 26);
+    dim.gameObject().addComponent<KeyShortcuts>().press({Key::Enter, Key::Escape}, {GamepadButton::A}, back.gameObject());
+    dim.gameObject().setActive(false);
+    canvas.gameObject().addComponent<NoOpponentNotice>().notice = dim.gameObject();
+}
+
 /// The networked drives' pieces, shown by their own steps: the waiting notice, the countdown,
 /// the health bar.
 void buildNetworkedPieces(Transform& root, GameMenuManager& menu, Hud& hud) {
@@ -451,6 +506,7 @@ Hud buildHud() {
     buildNetworkedPieces(root, menu, hud);
     buildPauseMenu(root, menu);
     buildLoadingScreen(type, menu, hud);
+    if (type == Enums::GameType::Online) buildOnlineNotice();
     return hud;
 }
 

@@ -14,10 +14,14 @@
 #include "content/free_worlds.h"
 #include "content/menu_look.h"
 #include "content/menu_scenes.h"
+#include "content/settings_panels.h"
 #include "controls/Controls.h"
 #include "controls/InputManager.h"
 #include "controls/KeyShortcuts.h"
+#include "garage/MainMenuManager.h"
 #include "loading/LoadingProgress.h"
+#include "menus/ChooseOnlineScript.h"
+#include "menus/ChooseSceneScript.h"
 #include "multiplayer/VehicleScript.h"
 #include "platform/engine.h"
 #include "platform/physics.h"
@@ -207,15 +211,24 @@ void buildShowroom() {
 // ---- world pictures --------------------------------------------------------------------------------------------
 
 /// A picture of a world built from panels: its sky and a skyline with lit windows.
-GameObject& worldPicture(Transform& parent, const FreeWorld& w, int seed) {
-    Image& sky = look::panel(parent, "World_Picture_" + Enums::toString(w.scene), w.skyTop, {0.5f, 0.5f}, {},
-                             {560, 220}, 16);
+GameObject& worldPicture(Transform& parent, const FreeWorld& day, int seed, bool night) {
+    FreeWorld w = day;
+    if (night) {
+        auto dim = [](Color c, float f) { return Color{c.r * f, c.g * f, c.b * f, c.a}; };
+        w.skyTop = {0.02f, 0.03f, 0.09f, 1};
+        w.skyBottom = {0.08f, 0.10f, 0.22f, 1};
+        w.skyline = dim(day.skyline, 0.45f);
+        w.windows = {1.0f, 0.86f, 0.45f, 1};
+    }
+    Image& sky = look::panel(parent, "World_Picture_" + Enums::toString(w.scene) + (night ? "_Night" : "_Day"), w.skyTop,
+                             {0.5f, 0.5f}, {}, {560, 220}, 16);
     sky.bottomTint = {w.skyBottom.r / w.skyTop.r, w.skyBottom.g / w.skyTop.g, w.skyBottom.b / w.skyTop.b, 1};
     sky.gameObject().addComponent<RectMask>();
     Transform& pic = sky.transform();
+    if (night) look::panel(pic, "Moon", {0.92f, 0.94f, 1.0f, 0.9f}, {0.5f, 1}, {200, -26}, {44, 44}, 22);
     if (w.scene == Enums::Scenes::SanFrancisco) {
         // The sun behind the hills.
-        look::panel(pic, "Sun", {1.0f, 0.82f, 0.45f, 0.9f}, {0.5f, 0}, {120, 40}, {110, 110}, 55);
+        if (!night) look::panel(pic, "Sun", {1.0f, 0.82f, 0.45f, 0.9f}, {0.5f, 0}, {120, 40}, {110, 110}, 55);
         for (int i = 0; i < 3; ++i)
             look::panel(pic, "Hill", {w.skyline.r * 1.6f, w.skyline.g * 1.6f, w.skyline.b * 1.6f, 1}, {0.5f, 0},
                         {-220.0f + 220.0f * static_cast<float>(i), -150}, {420, 300}, 150);
@@ -232,7 +245,7 @@ GameObject& worldPicture(Transform& parent, const FreeWorld& w, int seed) {
         Image& tower = look::panel(pic, "Tower", w.skyline, {0.5f, 0}, {x + width * 0.5f, 0}, {width - 4, height}, 2);
         for (float wy = 12; wy < height - 10; wy += 16)
             for (float wx = 6; wx < width - 12; wx += 11)
-                if (next() > 0.45f)
+                if (next() > (night ? 0.30f : 0.45f))
                     look::panel(tower.transform(), "Window", {w.windows.r, w.windows.g, w.windows.b, 0.75f}, {0, 0},
                                 {wx, wy}, {5, 7}, 1);
         x += width;
@@ -252,76 +265,16 @@ std::string groupedThousands(int value) {
     return value < 0 ? "-" + out : out;
 }
 
-/// The free-drive world choice: the arrows browse the worlds (wrapping both ways) and store
-/// the shown one as the drive's world at once; start sets a free drive and loads "game";
-/// back closes the panel.
-class WorldChoicePanel : public Component {
+/// The world choice's dots: the shown world's dot is teal.
+class WorldDots : public Component {
 public:
-    Ref<Text> nameText;
-    Ref<Text> infoText;
-    std::vector<Ref<GameObject>> pictures;  ///< one per world, in freeDriveWorlds() order
     std::vector<Ref<Image>> dots;
-    Ref<GameObject> garageBar;  ///< the garage's own controls, hidden while the panel is open
-    Ref<GameObject> loadingRoot;
-    Ref<Slider> loadingBar;
-    int currentSceneIndex = 0;
-    bool starting = false;
-
-    void onEnable() override {
-        int n = static_cast<int>(freeDriveWorlds().size());
-        int stored = PlayerModel::instance().lastCoosedSceneIndex();
-        select(stored >= 0 && stored < n ? stored : 0);
-    }
-
+    Ref<ChooseSceneScript> choice;
     void update() override {
-        if (starting) return;
-        int n = static_cast<int>(freeDriveWorlds().size());
-        if (InputManager::getSingleTouchBool(Controls::RightScene)) {
-            look::click();
-            select((currentSceneIndex + 1) % n);
-        }
-        if (InputManager::getSingleTouchBool(Controls::LeftScene)) {
-            look::click();
-            select((currentSceneIndex - 1 + n) % n);
-        }
-        if (InputManager::getSingleTouchBool(Controls::StartGame)) startGame();
-        else if (InputManager::getSingleTouchBool(Controls::BackScene)) back();
-    }
-
-private:
-    void select(int index) {
-        currentSceneIndex = index;
-        const FreeWorld& w = freeDriveWorlds()[static_cast<std::size_t>(index)];
-        PlayerModel& profile = PlayerModel::instance();
-        profile.setLastCoosedSceneIndex(index);
-        std::string scene = Enums::toString(w.scene);
-        GameManager::Instance().choosedSceneName = scene;
-        profile.setSavedPositionSceneName(scene);
-        if (Text* t = nameText.get()) t->setText(w.displayName);
-        if (Text* t = infoText.get()) t->setText(w.info);
-        for (std::size_t i = 0; i < pictures.size(); ++i)
-            if (GameObject* p = pictures[i].get()) p->setActive(static_cast<int>(i) == index);
+        const ChooseSceneScript* c = choice.get();
         for (std::size_t i = 0; i < dots.size(); ++i)
             if (Image* d = dots[i].get())
-                d->color = static_cast<int>(i) == index ? look::teal : Color{1, 1, 1, 0.25f};
-    }
-
-    void startGame() {
-        starting = true;
-        GameManager& state = GameManager::Instance();
-        state.isOnline = false;
-        look::click();
-        state.gameType = Enums::GameType::Local;
-        if (GameObject* l = loadingRoot.get()) l->setActive(true);
-        auto op = SceneManager::loadSceneAsync("game", LoadSceneMode::Single);
-        startSequence(showLoadProgress(op, loadingBar));
-    }
-
-    void back() {
-        look::click();
-        GameManager::Instance().blockRaycast = false;
-        if (GameObject* bar = garageBar.get()) bar->setActive(true);
-        gameObject().setActive(false);
+                d->color = c && static_cast<int>(i) == c->currentSceneIndex ? look::teal : Color{1, 1, 1, 0.25f};
     }
 };
 
@@ -336,10 +289,13 @@ public:
     Ref<GameObject> ownedBadge;
     Ref<GameObject> garageBar;
     Ref<GameObject> chooseSceneCanvas;
+    Ref<GameObject> settingsPanel;
+    Ref<GameObject> chooseOnline;
 
     void start() override {
         GameManager::Instance().initValues();
         MobileControls::setUILocked(false);
+        MainMenuManager::Instance().setQuality(PlayerModel::instance().Quality());
         PlayerModel& profile = PlayerModel::instance();
         std::string nickname = profile.PlayerName();
         if (Text* t = nicknameText.get()) t->setText(nickname.empty() ? profile.Character() : nickname);
@@ -352,11 +308,24 @@ public:
     }
 
     void update() override {
-        if (!InputManager::getSingleTouchBool(Controls::StartButton)) return;
+        if (InputManager::getSingleTouchBool(Controls::StartButton)) open(chooseSceneCanvas);
+        else if (InputManager::getSingleTouchBool("Garage_Settings")) open(settingsPanel);
+        else if (InputManager::getSingleTouchBool("Online_Button")) {
+            GameManager::Instance().isOnline = true;
+            open(chooseOnline);
+        }
+    }
+
+    void open(const Ref<GameObject>& panel) {
         look::click();
         GameManager::Instance().blockRaycast = true;
         if (GameObject* bar = garageBar.get()) bar->setActive(false);
-        if (GameObject* panel = chooseSceneCanvas.get()) panel->setActive(true);
+        if (GameObject* p = panel.get()) p->setActive(true);
+    }
+    void closed() {
+        GameManager::Instance().blockRaycast = false;
+        if (GameObject* bar = garageBar.get()) bar->setActive(true);
+        if (Text* t = playerMoney.get()) t->setText(groupedThousands(PlayerModel::instance().money()) + " $");
     }
 };
 
@@ -413,6 +382,10 @@ Button& buildDriveBar(Transform& root, GarageShowroom& hub) {
                      {340, 84}, 36);
     look::text(bar.transform(), "Start_Hint", "Enter  \xC2\xB7  gamepad A", 16, {0.5f, 0}, {0, 30}, {600, 24},
                TextAnchor::MiddleCenter, false, look::mutedText);
+    look::button(bar.transform(), "Online_Button", "ONLINE RACE", look::ButtonStyle::Secondary, {0.5f, 0}, {300, 70},
+                 {220, 66}, 22);
+    look::button(bar.transform(), "Garage_Settings", "SETTINGS", look::ButtonStyle::Secondary, {0.5f, 0}, {-300, 70},
+                 {220, 66}, 22);
     hub.garageBar = bar.gameObject();
     return startButton;
 }
@@ -420,45 +393,105 @@ Button& buildDriveBar(Transform& root, GarageShowroom& hub) {
 /// The world choice over the garage, hidden until the drive button is pressed.
 struct WorldChoice {
     GameObject* root = nullptr;
-    WorldChoicePanel* panel = nullptr;
+    ChooseSceneScript* panel = nullptr;
     Button* left = nullptr;
     Button* right = nullptr;
     Button* back = nullptr;
     Button* start = nullptr;
 };
 
-WorldChoice buildWorldChoice(Transform& root, GarageShowroom& hub, GameObject& garageBar) {
+/// A choice button with an amber ring behind it that shows while it is the chosen one.
+Button& ringedButton(Transform& parent, const char* name, const char* label, Vec2 at, Ref<GameObject>& ring) {
+    Image& r = look::panel(parent, std::string(name) + "_Chosen", {0, 0, 0, 0}, {0.5f, 1}, at + Vec2{0, 4}, {128, 52}, 26);
+    r.outlineWidth = 3;
+    r.outlineColor = look::amber;
+    ring = r.gameObject();
+    return look::button(parent, name, label, look::ButtonStyle::Secondary, {0.5f, 1}, at, {120, 44}, 18);
+}
+
+WorldChoice buildWorldChoice(Transform& root, GarageShowroom& hub) {
     Image& dim = look::panel(root, "World_Choice", {0.0f, 0.02f, 0.05f, 0.72f}, {0.5f, 0.5f}, {}, {1280, 720}, 0, true);
     dim.rectTransform()->stretch(0);
     Transform& choice = dim.transform();
-    Image& cardImage = look::panel(choice, "World_Card", look::card, {0.5f, 0.5f}, {0, 0}, {780, 560}, 24);
+    Image& cardImage = look::panel(choice, "World_Card", look::card, {0.5f, 0.5f}, {0, 0}, {780, 600}, 24);
     cardImage.outlineWidth = 1.5f;
     cardImage.outlineColor = {look::teal.r, look::teal.g, look::teal.b, 0.4f};
     Transform& card = cardImage.transform();
     look::text(card, "World_Header", "CHOOSE A WORLD", 30, {0.5f, 1}, {0, -22}, {700, 44}, TextAnchor::MiddleCenter, true);
     RectTransform& pictureHolder = UiFactory::element(card, "World_Pictures", {0.5f, 1}, {0, -80}, {560, 220});
-    auto& panel = dim.gameObject().addComponent<WorldChoicePanel>();
+    auto& panel = dim.gameObject().addComponent<ChooseSceneScript>();
     int seed = 7;
-    for (const FreeWorld& w : freeDriveWorlds()) panel.pictures.push_back(worldPicture(pictureHolder.transform(), w, seed += 31));
+    for (const FreeWorld& w : freeDriveWorlds()) {
+        ChooseSceneScript::InitScene init;
+        init.sceneName = w.displayName;
+        init.sceneNameInPlayerSettings = Enums::toString(w.scene);
+        init.infoAboutScene = w.info;
+        seed += 31;
+        init.sceneDaySprite = worldPicture(pictureHolder.transform(), w, seed, false);
+        init.sceneNightSprite = worldPicture(pictureHolder.transform(), w, seed, true);
+        panel.initScenes.push_back(init);
+    }
     Button& left = look::button(card, Controls::LeftScene, "\xE2\x97\x80", look::ButtonStyle::Round, {0.5f, 1}, {-340, -160},
                                 {64, 64}, 24);
     Button& right = look::button(card, Controls::RightScene, "\xE2\x96\xB6", look::ButtonStyle::Round, {0.5f, 1}, {340, -160},
                                  {64, 64}, 24);
+    auto& dots = dim.gameObject().addComponent<WorldDots>();
+    dots.choice = panel;
     for (std::size_t i = 0; i < freeDriveWorlds().size(); ++i) {
         float x = (static_cast<float>(i) - (static_cast<float>(freeDriveWorlds().size()) - 1) * 0.5f) * 26.0f;
-        panel.dots.push_back(look::panel(card, "World_Dot", {1, 1, 1, 0.25f}, {0.5f, 1}, {x, -312}, {12, 12}, 6));
+        dots.dots.push_back(look::panel(card, "World_Dot", {1, 1, 1, 0.25f}, {0.5f, 1}, {x, -312}, {12, 12}, 6));
     }
-    panel.nameText = look::text(card, "World_Name", "", 40, {0.5f, 1}, {0, -334}, {700, 54}, TextAnchor::MiddleCenter, true);
-    Text& info = look::text(card, "World_Info", "", 20, {0.5f, 1}, {0, -390}, {640, 56}, TextAnchor::UpperCenter, false,
-                            look::mutedText);
-    panel.infoText = info;
+    panel.sceneName = look::text(card, "World_Name", "", 40, {0.5f, 1}, {0, -330}, {700, 54}, TextAnchor::MiddleCenter, true);
+    panel.infoAboutScene = look::text(card, "World_Info", "", 20, {0.5f, 1}, {0, -384}, {640, 56}, TextAnchor::UpperCenter,
+                                      false, look::mutedText);
+    ringedButton(card, "Day", "DAY", {-66, -442}, panel.dayChosen);
+    ringedButton(card, "Night", "NIGHT", {66, -442}, panel.nightChosen);
     Button& backButton =
-        look::button(card, Controls::BackScene, "BACK", look::ButtonStyle::Secondary, {0.5f, 0}, {-150, 30}, {220, 66}, 26);
+        look::button(card, Controls::BackScene, "BACK", look::ButtonStyle::Secondary, {0.5f, 0}, {-150, 28}, {220, 66}, 26);
     Button& startGame =
-        look::button(card, Controls::StartGame, "START", look::ButtonStyle::Primary, {0.5f, 0}, {140, 30}, {280, 66}, 28);
-    panel.garageBar = &garageBar;
+        look::button(card, Controls::StartGame, "START", look::ButtonStyle::Primary, {0.5f, 0}, {140, 28}, {280, 66}, 28);
+    Ref<GarageShowroom> hubRef(&hub);
+    panel.onClosed = [hubRef] {
+        if (GarageShowroom* h = hubRef.get()) h->closed();
+    };
     hub.chooseSceneCanvas = dim.gameObject();
     return {&dim.gameObject(), &panel, &left, &right, &backButton, &startGame};
+}
+
+/// The online entry over the garage, hidden until "Online_Button" is pressed.
+void buildOnlineEntry(Transform& root, GarageShowroom& hub, const look::LoadingScreen& loading) {
+    Image& dim = look::panel(root, "Choose_Online", {0.0f, 0.02f, 0.05f, 0.72f}, {0.5f, 0.5f}, {}, {1280, 720}, 0, true);
+    dim.rectTransform()->stretch(0);
+    Image& cardImage = look::panel(dim.transform(), "Online_Card", look::card, {0.5f, 0.5f}, {}, {640, 420}, 24);
+    cardImage.outlineWidth = 1.5f;
+    cardImage.outlineColor = {look::amber.r, look::amber.g, look::amber.b, 0.45f};
+    Transform& c = cardImage.transform();
+    look::text(c, "Online_Title", "ONLINE RACE", 34, {0.5f, 1}, {0, -24}, {560, 48}, TextAnchor::MiddleCenter, true);
+    look::text(c, "Online_Fee", "Entry fee: 500 $  \xC2\xB7  race one player for the prize", 19, {0.5f, 1}, {0, -76},
+               {580, 28}, TextAnchor::MiddleCenter, false, look::mutedText);
+    auto& entry = dim.gameObject().addComponent<ChooseOnlineScript>();
+    Text& situation = look::text(c, "Situation_Text", "", 30, {0.5f, 1}, {0, -140}, {580, 80}, TextAnchor::MiddleCenter, true,
+                                 look::amber);
+    situation.bestFit = true;
+    situation.minSize = 18;
+    entry.situationText = situation;
+    entry.payMoney = look::button(c, "Pay_Money", "PAY 500 $ AND RACE", look::ButtonStyle::Primary, {0.5f, 0}, {0, 120},
+                                  {380, 72}, 26);
+    entry.watchAdd = look::button(c, "Watch_Video", "WATCH A VIDEO", look::ButtonStyle::Primary, {0.5f, 0}, {0, 120},
+                                  {380, 72}, 26);
+    Button& back =
+        look::button(c, "BackOnline", "BACK", look::ButtonStyle::Secondary, {0.5f, 0}, {0, 30}, {220, 62}, 24);
+    entry.loader = *loading.root;
+    Ref<GarageShowroom> hubRef(&hub);
+    entry.onClosed = [hubRef] {
+        if (GarageShowroom* h = hubRef.get()) {
+            GameManager::Instance().isOnline = false;
+            h->closed();
+        }
+    };
+    dim.gameObject().addComponent<KeyShortcuts>().press({Key::Escape, Key::Backspace}, {GamepadButton::B}, back.gameObject());
+    hub.chooseOnline = dim.gameObject();
+    dim.gameObject().setActive(false);
 }
 
 void buildGarage() {
@@ -472,13 +505,18 @@ void buildGarage() {
     buildMoneyPanel(root, hub);
     buildCarPanel(root, hub);
     Button& startButton = buildDriveBar(root, hub);
-    const WorldChoice choice = buildWorldChoice(root, hub, *hub.garageBar);
-    WorldChoicePanel& panel = *choice.panel;
+    const WorldChoice choice = buildWorldChoice(root, hub);
+    ChooseSceneScript& panel = *choice.panel;
     GameObject& dim = *choice.root;
 
     look::LoadingScreen loading = look::loadingScreen("Garage_Loading", "STARTING THE DRIVE");
-    panel.loadingRoot = *loading.root;
-    panel.loadingBar = *loading.bar;
+    panel.loader = *loading.root;
+    panel.loaderBar = *loading.bar;
+    buildOnlineEntry(root, hub, loading);
+    Ref<GarageShowroom> hubRef(&hub);
+    hub.settingsPanel = buildGarageSettingsPanel(root, [hubRef] {
+        if (GarageShowroom* h = hubRef.get()) h->closed();
+    });
     loading.root->setActive(false);
     dim.setActive(false);
 

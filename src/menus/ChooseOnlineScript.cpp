@@ -28,7 +28,10 @@ void ChooseOnlineScript::refreshOffer() {
         t->setText(video ? "You Dont Have Enough Money, Watch Ad" : "Yout Will Bet");
     }
     if (Button* b = payMoney.get()) b->gameObject().setActive(!video);
-    if (Button* b = watchAdd.get()) b->gameObject().setActive(video);
+    if (Button* b = watchAdd.get()) {
+        b->gameObject().setActive(video);
+        b->setInteractable(isRewardedReady && isRewardedReady());
+    }
 }
 
 void ChooseOnlineScript::startRace() {

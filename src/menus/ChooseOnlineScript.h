@@ -1,7 +1,7 @@
 // The online entry: the race costs an entry fee of 500, paid with money, or with a rewarded
 // video when the money is short and a video is ready. The situation text says which. A
 // finished video starts the race without the fee; a skipped or failed one starts nothing.
-// "BackOnline" closes the panel.
+// "BackOnline" closes the panel. The video button can be pressed only while a video is ready.
 #pragma once
 
 #include <functional>
