@@ -194,7 +194,7 @@ void buildBrowse() {
           {2.36f, 0.04f, 2.36f});
     GameObject& spawn = GameObject::create("CharacterSpawnPosition");
     spawn.transform().setPosition({-0.9f, 0.12f, 0});
-    spawn.transform().setRotation(Quat::euler(0, 200, 0));
+    spawn.transform().setRotation(Quat::euler(0, 188, 0));
     spawn.addComponent<SlowTurn>().degreesPerSecond = 0;
     stageCamera(nullptr, {0.2f, 1.4f, -5.8f}, {0.2f, 0.95f, 0});
 
@@ -204,8 +204,8 @@ void buildBrowse() {
     look::panel(root, "Header_Rule", look::amber, {0.5f, 1}, {0, -86}, {120, 5}, 2.5f);
 
     // Arrows either side of the driver.
-    Button& left = look::button(root, "LeftArrow", "\xE2\x97\x80", look::ButtonStyle::Round, {0.5f, 0.5f}, {-420, 10}, {72, 72}, 26);
-    Button& right = look::button(root, "RightArrow", "\xE2\x96\xB6", look::ButtonStyle::Round, {0.5f, 0.5f}, {-20, 10}, {72, 72}, 26);
+    Button& left = look::button(root, "LeftArrow", "<", look::ButtonStyle::Round, {0.5f, 0.5f}, {-420, 10}, {72, 72}, 34);
+    Button& right = look::button(root, "RightArrow", ">", look::ButtonStyle::Round, {0.5f, 0.5f}, {-20, 10}, {72, 72}, 34);
 
     // The form.
     Image& formCard = card(root, "Character_Form", {1, 0.5f}, {-60, 20}, {380, 380});
@@ -218,7 +218,7 @@ void buildBrowse() {
 
     Button& start = look::button(root, "Start", "START", look::ButtonStyle::Primary, {0.5f, 0}, {0, 56}, {320, 76}, 32);
     ui.startButton = start;
-    look::text(root, "Start_Hint", "\xE2\x97\x80 \xE2\x96\xB6 change driver  \xC2\xB7  Enter start", 16, {0.5f, 0}, {0, 24},
+    look::text(root, "Start_Hint", "Left / Right change driver  \xC2\xB7  Enter start", 16, {0.5f, 0}, {0, 24},
                {600, 24}, TextAnchor::MiddleCenter, false, look::mutedText);
 
     // The name prompt, over everything, until the player has a name.
@@ -297,9 +297,11 @@ void buildRow() {
         figure->setActive(true);
         chooser.charArray.emplace_back(*figure);
     }
-    chooser.glowPanel = solid(nullptr, "Glow_Panel", disc, lit(look::amber, 0.3f, {1.0f, 0.62f, 0.12f, 1}), {2, 0.085f, 0},
-                              {1.3f, 0.02f, 1.3f})
-                            .gameObject();
+    // The glow's own scale is 1 (its tap pulse ends at scale 1); the flat disc is its child.
+    GameObject& glow = GameObject::create("Glow_Panel");
+    glow.transform().setPosition({2, 0.085f, 0});
+    solid(&glow.transform(), "Glow_Disc", disc, lit(look::amber, 0.3f, {1.0f, 0.62f, 0.12f, 1}), {}, {1.3f, 0.02f, 1.3f});
+    chooser.glowPanel = glow;
 
     Canvas& canvas = look::canvas("ChooseCharacter_UI");
     Transform& root = canvas.transform();

@@ -389,7 +389,7 @@ private:
 /// The notice of an online race that found no opponent, over everything.
 void buildOnlineNotice() {
     Canvas& canvas = look::canvas("Online_Notice_UI", 80);
-    Image& dim = look::panel(canvas.transform(), "No_Opponent", {0.0f, 0.02f, 0.05f, 0.86f}, {0.5f, 0.5f}, {}, {1280, 720}, 0,
+    Image& dim = look::panel(canvas.transform(), "No_Opponent", {0.01f, 0.03f, 0.06f, 0.97f}, {0.5f, 0.5f}, {}, {1280, 720}, 0,
                              true);
     dim.rectTransform()->stretch(0);
     Image& cardImage = look::panel(dim.transform(), "No_Opponent_Card", look::card, {0.5f, 0.5f}, {}, {640, 340}, 24);

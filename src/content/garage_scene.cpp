@@ -400,14 +400,26 @@ struct WorldChoice {
     Button* start = nullptr;
 };
 
-/// A choice button with an amber ring behind it that shows while it is the chosen one.
+/// A choice button with an amber bar under it that shows while it is the chosen one.
 Button& ringedButton(Transform& parent, const char* name, const char* label, Vec2 at, Ref<GameObject>& ring) {
-    Image& r = look::panel(parent, std::string(name) + "_Chosen", {0, 0, 0, 0}, {0.5f, 1}, at + Vec2{0, 4}, {128, 52}, 26);
-    r.outlineWidth = 3;
-    r.outlineColor = look::amber;
-    ring = r.gameObject();
-    return look::button(parent, name, label, look::ButtonStyle::Secondary, {0.5f, 1}, at, {120, 44}, 18);
+    Button& b = look::button(parent, name, label, look::ButtonStyle::Secondary, {0.5f, 1}, at, {120, 44}, 18);
+    ring = look::panel(parent, std::string(name) + "_Chosen", look::amber, {0.5f, 1}, at + Vec2{0, -48}, {84, 5}, 2.5f)
+               .gameObject();
+    return b;
 }
+
+/// Says so on the online entry when its video button cannot be pressed.
+class NoVideoHint : public Component {
+public:
+    Ref<Button> video;
+    Ref<Text> hint;
+    void update() override {
+        Button* b = video.get();
+        if (Text* t = hint.get()) t->setText(b && b->gameObject().activeSelf() && !b->interactable()
+                                                 ? "No video is ready right now. Try again later."
+                                                 : "");
+    }
+};
 
 WorldChoice buildWorldChoice(Transform& root, GarageShowroom& hub) {
     Image& dim = look::panel(root, "World_Choice", {0.0f, 0.02f, 0.05f, 0.72f}, {0.5f, 0.5f}, {}, {1280, 720}, 0, true);
@@ -431,9 +443,9 @@ WorldChoice buildWorldChoice(Transform& root, GarageShowroom& hub) {
         init.sceneNightSprite = worldPicture(pictureHolder.transform(), w, seed, true);
         panel.initScenes.push_back(init);
     }
-    Button& left = look::button(card, Controls::LeftScene, "\xE2\x97\x80", look::ButtonStyle::Round, {0.5f, 1}, {-340, -160},
+    Button& left = look::button(card, Controls::LeftScene, "<", look::ButtonStyle::Round, {0.5f, 1}, {-340, -160},
                                 {64, 64}, 24);
-    Button& right = look::button(card, Controls::RightScene, "\xE2\x96\xB6", look::ButtonStyle::Round, {0.5f, 1}, {340, -160},
+    Button& right = look::button(card, Controls::RightScene, ">", look::ButtonStyle::Round, {0.5f, 1}, {340, -160},
                                  {64, 64}, 24);
     auto& dots = dim.gameObject().addComponent<WorldDots>();
     dots.choice = panel;
@@ -475,12 +487,16 @@ void buildOnlineEntry(Transform& root, GarageShowroom& hub, const look::LoadingS
     situation.bestFit = true;
     situation.minSize = 18;
     entry.situationText = situation;
-    entry.payMoney = look::button(c, "Pay_Money", "PAY 500 $ AND RACE", look::ButtonStyle::Primary, {0.5f, 0}, {0, 120},
+    entry.payMoney = look::button(c, "Pay_Money", "PAY 500 $ AND RACE", look::ButtonStyle::Primary, {0.5f, 0}, {0, 128},
                                   {380, 72}, 26);
-    entry.watchAdd = look::button(c, "Watch_Video", "WATCH A VIDEO", look::ButtonStyle::Primary, {0.5f, 0}, {0, 120},
+    entry.watchAdd = look::button(c, "Watch_Video", "WATCH A VIDEO", look::ButtonStyle::Primary, {0.5f, 0}, {0, 128},
                                   {380, 72}, 26);
     Button& back =
         look::button(c, "BackOnline", "BACK", look::ButtonStyle::Secondary, {0.5f, 0}, {0, 30}, {220, 62}, 24);
+    auto& hint = dim.gameObject().addComponent<NoVideoHint>();
+    hint.video = entry.watchAdd;
+    hint.hint = look::text(c, "No_Video_Text", "", 16, {0.5f, 0}, {0, 96}, {560, 22}, TextAnchor::MiddleCenter, false,
+                           look::mutedText);
     entry.loader = *loading.root;
     Ref<GarageShowroom> hubRef(&hub);
     entry.onClosed = [hubRef] {

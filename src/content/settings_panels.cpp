@@ -127,12 +127,12 @@ GameObject& buildDriveSettingsPanel(Transform& parent, GameObject& pauseCard) {
         {"Assist", "STEER ASSIST", &SettingsPanelScript::ShToggle, &SettingsPanelScript::shOnOff},
     };
     for (int i = 0; i < 4; ++i) {
-        float x = 250.0f + 270.0f * static_cast<float>(i % 2);
+        float x = 250.0f + 280.0f * static_cast<float>(i % 2);
         float y = -268.0f - 58.0f * static_cast<float>(i / 2);
         const AidRow& a = aids[i];
-        look::text(c, std::string(a.name) + "_Label", a.label, 17, {0, 1}, {x, y}, {130, 40}, TextAnchor::MiddleLeft, true);
-        s.*(a.toggle) = switchAt(c, std::string(a.name) + "_Toggle", x + 136, y);
-        s.*(a.text) = look::text(c, std::string(a.name) + "_State", "ON", 15, {0, 1}, {x + 212, y}, {50, 40},
+        look::text(c, std::string(a.name) + "_Label", a.label, 16, {0, 1}, {x, y}, {150, 40}, TextAnchor::MiddleLeft, true);
+        s.*(a.toggle) = switchAt(c, std::string(a.name) + "_Toggle", x + 152, y);
+        s.*(a.text) = look::text(c, std::string(a.name) + "_State", "ON", 15, {0, 1}, {x + 226, y}, {50, 40},
                                  TextAnchor::MiddleLeft, true, look::mutedText);
     }
 
@@ -167,7 +167,7 @@ GameObject& buildDriveSettingsPanel(Transform& parent, GameObject& pauseCard) {
 GameObject& buildGarageSettingsPanel(Transform& parent, std::function<void()> onClosed) {
     Image& dim = look::panel(parent, "Garage_Settings", {0.0f, 0.02f, 0.05f, 0.72f}, {0.5f, 0.5f}, {}, {1280, 720}, 0, true);
     dim.rectTransform()->stretch(0);
-    Image& cardImage = look::panel(dim.transform(), "Garage_Settings_Card", look::card, {0.5f, 0.5f}, {}, {640, 400}, 24);
+    Image& cardImage = look::panel(dim.transform(), "Garage_Settings_Card", look::card, {0.5f, 0.5f}, {}, {640, 330}, 24);
     cardImage.outlineWidth = 1.5f;
     cardImage.outlineColor = {look::teal.r, look::teal.g, look::teal.b, 0.4f};
     Transform& c = cardImage.transform();

@@ -45,6 +45,13 @@ void ChooseCharacter::start() {
     transform().setPosition({2, transform().position().y, z});
 }
 
+bool ChooseCharacter::pressOnButton() const {
+    for (GameObject* g = Ui::raycast(Input::mousePosition()); g;
+         g = g->transform().parent() ? &g->transform().parent()->gameObject() : nullptr)
+        if (g->getComponent<Button>()) return true;
+    return false;
+}
+
 GameObject* ChooseCharacter::hitUnderPointer() const {
     Camera* cam = Camera::main();
     if (!cam) return nullptr;
@@ -70,9 +77,9 @@ void ChooseCharacter::update() {
         SceneManager::unloadSceneAsync("ChooseCharacter");
     }
     if (choosed) return;
-    // Presses that begin on the interface (the choose button) are no taps on the row.
+    // Presses that begin on a button (the choose button) are no taps on the row.
     if (Input::getMouseButtonDown(0)) {
-        GameObject* g = Ui::raycast(Input::mousePosition()) ? nullptr : hitUnderPointer();
+        GameObject* g = pressOnButton() ? nullptr : hitUnderPointer();
         characterName = g ? g->name() : "noname";
     }
     if (Input::getMouseButtonUp(0)) {

@@ -52,4 +52,5 @@ private:
     int glideRun_ = 0;
     engine::Sequence glide(engine::Ref<engine::GameObject> target, int run);
     engine::GameObject* hitUnderPointer() const;
+    bool pressOnButton() const;
 };
