@@ -1,8 +1,8 @@
 // "Garage", the first version of the hub: a showroom (floor, a turning platform with the spot
 // "ShowroomSpot" where the selected car stands, light strips), the selected car's name and
-// price, the player's name and money, and "Start_Button", which opens the free-drive world
-// choice. The world choice stores the shown world as the drive's world; its start sets a free
-// drive and loads "game".
+// price, the player's name and money, and the bar of "Start_Button" (the free-drive world
+// choice, ChooseSceneScript), "Garage_Settings" (the settings panel) and "Online_Button" (the
+// online entry, ChooseOnlineScript). The graphics quality is applied when the garage starts.
 //
 // Sections: showroom | world pictures | behaviours | interface | registration
 #include <algorithm>

@@ -307,6 +307,24 @@ TEST_F(KeyboardTest, ATextFieldHoldsTheKeyboardUntilItsKeysAreReleased) {
     Ui::uninstall();
 }
 
+TEST_F(KeyboardTest, GoingStraightFromOneFieldToAnotherKeepsTheNewEdit) {
+    GameObject& holder = GameObject::create("Holder");
+    InputField& a = UiFactory::inputField(holder.transform(), "A", "");
+    InputField& b = UiFactory::inputField(holder.transform(), "B", "");
+    std::string ended;
+    a.onEndEdit.addListener([&](const std::string&) { ended += "A"; });
+    frames(1);
+    a.activate();
+    b.activate();
+    EXPECT_EQ(ended, "A");
+    EXPECT_FALSE(a.isFocused());
+    EXPECT_TRUE(b.isFocused());
+    EXPECT_EQ(Ui::editingField(), &b);
+    EXPECT_TRUE(Input::keyboardCaptured());
+    b.deactivate();
+    EXPECT_EQ(Ui::editingField(), nullptr);
+}
+
 TEST_F(KeyboardTest, DeleteHomeAndEndEditAtTheCaret) {
     GameObject& holder = GameObject::create("Holder");
     InputField& f = UiFactory::inputField(holder.transform(), "Field", "");

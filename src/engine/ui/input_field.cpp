@@ -57,7 +57,9 @@ void InputField::activate() {
 void InputField::deactivate() {
     if (!editing_) return;
     editing_ = false;
-    detail::setEditingField(nullptr);
+    // Only the edited field gives the keyboard back: a field that ends its edit because
+    // another one begins leaves the new edit alone.
+    if (Ui::editingField() == this) detail::setEditingField(nullptr);
     refresh();
     onEndEdit.invoke(text_);
 }
