@@ -117,7 +117,7 @@ int ScriptRunner::runText(const std::string& text, const std::string& name) {
         }
         if (!w.empty()) program.emplace_back(lineNo, std::move(w));
     }
-    static const char* const known[] = {"load", "press", "hold", "release", "key", "wait", "pref", "print", "expect"};
+    static const char* const known[] = {"load", "press", "hold", "release", "key", "type", "wait", "pref", "print", "expect"};
     for (auto& [no, words] : program) {
         bool ok = false;
         for (const char* k : known) ok = ok || words[0] == k;
@@ -320,6 +320,13 @@ void ScriptRunner::run(const std::vector<std::string>& w) {
         if (secs > 0) seconds(secs);
         else frames(1);
         Input::setKey(key, false);
+        frames(1);
+        return;
+    }
+    if (cmd == "type") {
+        const std::string& text = arg(1, "the text to type");
+        noMore(2);
+        Input::addTextInput(text);
         frames(1);
         return;
     }

@@ -26,8 +26,10 @@
 #include "content/drive_parts.h"
 #include "content/free_worlds.h"
 #include "content/menu_look.h"
+#include "content/settings_panels.h"
 #include "controls/ClickableItem.h"
 #include "controls/Controls.h"
+#include "controls/InputManager.h"
 #include "controls/KeyShortcuts.h"
 #include "controls/MobileController.h"
 #include "drive/GameScript.h"
@@ -38,6 +40,7 @@
 #include "hud/ReadyPanelScript.h"
 #include "hud/TimerUI.h"
 #include "loading/AdditiveSceneManager.h"
+#include "menus/SettingsPanelScript.h"
 #include "platform/engine.h"
 #include "platform/render.h"
 #include "platform/ui.h"
@@ -83,21 +86,6 @@ public:
     void lateUpdate() override {
         if (OnScreenSteeringWheel* w = wheel.get())
             if (GameObject* p = picture.get()) p->transform().setLocalEulerAngles({0, 0, -w->angle()});
-    }
-};
-
-/// Shows which steering the player has chosen: its button is outlined in amber.
-class ControlTypeHighlight : public Component {
-public:
-    std::vector<std::pair<std::string, Ref<Image>>> buttons;
-    void update() override {
-        std::string chosen = PlayerModel::instance().ControlType();
-        for (auto& [name, image] : buttons)
-            if (Image* img = image.get()) {
-                bool on = name == chosen;
-                img->outlineColor = on ? look::amber : Color{look::teal.r, look::teal.g, look::teal.b, 0.5f};
-                img->outlineWidth = on ? 3.5f : 2.0f;
-            }
     }
 };
 
@@ -364,6 +352,60 @@ void buildReadyCount(Transform& root, Enums::GameType type) {
     }
 }
 
+/// An online race with no room service to find an opponent: after a short search the notice
+/// says so, gives the entry fee back at once, and returns to the garage (by its button, or by
+/// itself after a few seconds).
+class NoOpponentNotice : public Component {
+public:
+    Ref<GameObject> notice;
+    float searchSeconds = 2.5f;   ///< real time before the notice shows
+    float returnSeconds = 6.0f;   ///< real time the notice shows before the garage loads
+    void start() override { startSequence(run()); }
+    void update() override {
+        if (!leaving_ && shown_ && InputManager::getSingleTouchBool("Online_Back_To_Garage")) leave();
+    }
+
+private:
+    bool shown_ = false, leaving_ = false;
+    Sequence run() {
+        co_await waitRealSeconds(searchSeconds);
+        GameManager& state = GameManager::Instance();
+        if (state.onlineEntryFeePaid > 0) PlayerModel::instance().earnCurrency(state.onlineEntryFeePaid, Enums::Currency::Money);
+        state.onlineEntryFeePaid = 0;
+        if (GameObject* n = notice.get()) n->setActive(true);
+        shown_ = true;
+        co_await waitRealSeconds(returnSeconds);
+        leave();
+    }
+    void leave() {
+        if (leaving_) return;
+        leaving_ = true;
+        look::click();
+        if (GameMenuManager* menu = GameMenuManager::instance()) menu->Garage();
+        else SceneManager::loadSceneAsync("Garage");
+    }
+};
+
+/// The notice of an online race that found no opponent, over everything.
+void buildOnlineNotice() {
+    Canvas& canvas = look::canvas("Online_Notice_UI", 80);
+    Image& dim = look::panel(canvas.transform(), "No_Opponent", {0.01f, 0.03f, 0.06f, 0.97f}, {0.5f, 0.5f}, {}, {1280, 720}, 0,
+                             true);
+    dim.rectTransform()->stretch(0);
+    Image& cardImage = look::panel(dim.transform(), "No_Opponent_Card", look::card, {0.5f, 0.5f}, {}, {640, 340}, 24);
+    cardImage.outlineWidth = 1.5f;
+    cardImage.outlineColor = {look::amber.r, look::amber.g, look::amber.b, 0.5f};
+    Transform& c = cardImage.transform();
+    look::text(c, "No_Opponent_Title", "NO OPPONENT FOUND", 36, {0.5f, 1}, {0, -34}, {580, 50}, TextAnchor::MiddleCenter, true);
+    look::text(c, "No_Opponent_Text", "Nobody is online to race right now.\nYour entry fee has been given back.", 22,
+               {0.5f, 1}, {0, -100}, {580, 70}, TextAnchor::MiddleCenter, false, look::mutedText);
+    Button& back = look::button(c, "Online_Back_To_Garage", "BACK TO GARAGE", look::ButtonStyle::Primary, {0.5f, 0}, {0, 36},
+                                {340, 70}, 26);
+    dim.gameObject().addComponent<KeyShortcuts>().press({Key::Enter, Key::Escape}, {GamepadButton::A}, back.gameObject());
+    dim.gameObject().setActive(false);
+    canvas.gameObject().addComponent<NoOpponentNotice>().notice = dim.gameObject();
+}
+
 /// The networked drives' pieces, shown by their own steps: the waiting notice, the countdown,
 /// the health bar.
 void buildNetworkedPieces(Transform& root, GameMenuManager& menu, Hud& hud) {
@@ -391,7 +433,7 @@ void buildNetworkedPieces(Transform& root, GameMenuManager& menu, Hud& hud) {
     healthBar.gameObject().setActive(false);
 }
 
-/// The pause menu: continue, restart, back to the garage and the steering choice.
+/// The pause menu: continue, restart, back to the garage and the settings.
 void buildPauseMenu(Transform& root, GameMenuManager& menu) {
     Image& dim = look::panel(root, "PausedPanel", {0.0f, 0.02f, 0.05f, 0.74f}, {0.5f, 0.5f}, {}, {1280, 720}, 0, true);
     dim.rectTransform()->stretch(0);
@@ -406,15 +448,15 @@ void buildPauseMenu(Transform& root, GameMenuManager& menu) {
     look::button(c, Controls::RestartButton, "RESTART", look::ButtonStyle::Secondary, {0.5f, 1}, {0, -192}, {380, 64}, 26);
     Button& garage = look::button(c, Controls::BackToGarage, "BACK TO GARAGE", look::ButtonStyle::Secondary, {0.5f, 1},
                                   {0, -268}, {380, 64}, 26);
-    look::text(c, "Steering_Label", "STEERING", 15, {0.5f, 1}, {0, -352}, {400, 22}, TextAnchor::MiddleCenter, true,
-               look::teal);
-    auto& highlight = dim.gameObject().addComponent<ControlTypeHighlight>();
-    const std::pair<const char*, const char*> types[3] = {{Controls::LR, "BUTTONS"}, {Controls::Gyroscope, "TILT"}, {Controls::Wheel, "WHEEL"}};
-    for (int i = 0; i < 3; ++i) {
-        Button& b = look::button(c, types[i].first, types[i].second, look::ButtonStyle::Secondary, {0.5f, 1},
-                                 {-128.0f + 128.0f * static_cast<float>(i), -386}, {116, 52}, 18);
-        highlight.buttons.emplace_back(types[i].first, Ref<Image>(b.gameObject().getComponent<Image>()));
-    }
+    Button& settings = look::button(c, Controls::Settings, "SETTINGS", look::ButtonStyle::Secondary, {0.5f, 1}, {0, -344},
+                                    {380, 64}, 26);
+    GameObject& settingsPanel = buildDriveSettingsPanel(pm, card.gameObject());
+    Ref<GameObject> panelRef(settingsPanel);
+    Ref<GameObject> cardRef(card.gameObject());
+    settings.onClick.addPersistentListener([panelRef, cardRef] {
+        if (GameObject* g = cardRef.get()) g->setActive(false);
+        if (GameObject* g = panelRef.get()) g->setActive(true);
+    });
     look::text(c, "Pause_Keys",
                "Esc continue  \xC2\xB7  Backspace garage  \xC2\xB7  W/S drive  \xC2\xB7  A/D steer\n"
                "Space handbrake  \xC2\xB7  C camera  \xC2\xB7  L lights  \xC2\xB7  R reset  \xC2\xB7  F drift  \xC2\xB7  T slow motion",
@@ -465,6 +507,7 @@ Hud buildHud(const std::string& loadingTitle) {
     buildNetworkedPieces(root, menu, hud);
     buildPauseMenu(root, menu);
     buildLoadingScreen(type, menu, hud, loadingTitle);
+    if (type == Enums::GameType::Online) buildOnlineNotice();
     return hud;
 }
 
@@ -476,6 +519,7 @@ void connectDrive(GameScript& drive) {
     drive.onPlayerCarCreated.subscribe(drive, [](GameObject& car) {
         if (auto* customizer = car.getComponent<VehicleCustomizer>())
             MainMenuManager::Instance().setCurrentCustomizableVehicle(customizer);
+        if (auto* controller = car.getComponent<CarController>()) SettingsPanelScript::applyStoredAids(*controller);
     });
     PolicePursuitManager::followDrive(drive);
     std::vector<std::string> worlds;

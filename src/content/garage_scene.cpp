@@ -3,11 +3,14 @@
 // (a trigger on layer 10) where the car panel opens (arrows, name, price, buy, customise), the
 // customise markers around the car (layer 9, names ending in "customize"), and the buttons
 // of every mode. The hub itself is MainMenuManager; the driver carries GaragePlayerScript;
-// the camera carries CameraController under the driver's follow camera.
+// the camera carries CameraController under the driver's follow camera. Over the room open the
+// free-drive world choice (ChooseSceneScript), the traffic choice, the online entry
+// (ChooseOnlineScript) and the settings panel; each hides the room's own controls while open.
 //
 // Sections: room | world pictures | world choice | behaviours | interface | registration
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,9 +19,12 @@
 #include "content/free_worlds.h"
 #include "content/menu_look.h"
 #include "content/traffic_content.h"
+#include "menus/ChooseOnlineScript.h"
+#include "menus/ChooseSceneScript.h"
 #include "menus/ChooseTrafficMenu.h"
 #include "content/menu_scenes.h"
 #include "content/service_objects.h"
+#include "content/settings_panels.h"
 #include "garage/CameraController.h"
 #include "garage/GaragePlayerScript.h"
 #include "garage/MenuItemScript.h"
@@ -306,16 +312,26 @@ Room buildRoom() {
 
 // ---- world pictures --------------------------------------------------------------------------------------------
 
-/// A picture of a world built from panels: its sky and a skyline with lit windows.
-GameObject& worldPicture(Transform& parent, const FreeWorld& w, int seed) {
-    Image& sky = look::panel(parent, "World_Picture_" + Enums::toString(w.scene), w.skyTop, {0.5f, 0.5f}, {},
-                             {560, 220}, 16);
+/// A picture of a world built from panels: its sky and a skyline with lit windows; at night a
+/// dark sky, the moon and more windows lit.
+GameObject& worldPicture(Transform& parent, const FreeWorld& day, int seed, bool night) {
+    FreeWorld w = day;
+    if (night) {
+        auto dim = [](Color c, float f) { return Color{c.r * f, c.g * f, c.b * f, c.a}; };
+        w.skyTop = {0.02f, 0.03f, 0.09f, 1};
+        w.skyBottom = {0.08f, 0.10f, 0.22f, 1};
+        w.skyline = dim(day.skyline, 0.45f);
+        w.windows = {1.0f, 0.86f, 0.45f, 1};
+    }
+    Image& sky = look::panel(parent, "World_Picture_" + Enums::toString(w.scene) + (night ? "_Night" : "_Day"), w.skyTop,
+                             {0.5f, 0.5f}, {}, {560, 220}, 16);
     sky.bottomTint = {w.skyBottom.r / w.skyTop.r, w.skyBottom.g / w.skyTop.g, w.skyBottom.b / w.skyTop.b, 1};
     sky.gameObject().addComponent<RectMask>();
     Transform& pic = sky.transform();
+    if (night) look::panel(pic, "Moon", {0.92f, 0.94f, 1.0f, 0.9f}, {0.5f, 1}, {200, -26}, {44, 44}, 22);
     if (w.scene == Enums::Scenes::SanFrancisco) {
         // The sun behind the hills.
-        look::panel(pic, "Sun", {1.0f, 0.82f, 0.45f, 0.9f}, {0.5f, 0}, {120, 40}, {110, 110}, 55);
+        if (!night) look::panel(pic, "Sun", {1.0f, 0.82f, 0.45f, 0.9f}, {0.5f, 0}, {120, 40}, {110, 110}, 55);
         for (int i = 0; i < 3; ++i)
             look::panel(pic, "Hill", {w.skyline.r * 1.6f, w.skyline.g * 1.6f, w.skyline.b * 1.6f, 1}, {0.5f, 0},
                         {-220.0f + 220.0f * static_cast<float>(i), -150}, {420, 300}, 150);
@@ -332,7 +348,7 @@ GameObject& worldPicture(Transform& parent, const FreeWorld& w, int seed) {
         Image& tower = look::panel(pic, "Tower", w.skyline, {0.5f, 0}, {x + width * 0.5f, 0}, {width - 4, height}, 2);
         for (float wy = 12; wy < height - 10; wy += 16)
             for (float wx = 6; wx < width - 12; wx += 11)
-                if (next() > 0.45f)
+                if (next() > (night ? 0.30f : 0.45f))
                     look::panel(tower.transform(), "Window", {w.windows.r, w.windows.g, w.windows.b, 0.75f}, {0, 0},
                                 {wx, wy}, {5, 7}, 1);
         x += width;
@@ -342,79 +358,41 @@ GameObject& worldPicture(Transform& parent, const FreeWorld& w, int seed) {
 
 // ---- world choice ----------------------------------------------------------------------------------------------
 
-/// The free-drive world choice: the arrows browse the worlds (wrapping both ways) and store
-/// the shown one as the drive's world at once; start sets a free drive and loads "game";
-/// back closes the panel.
-class WorldChoicePanel : public Component {
+/// The world choice's dots: the shown world's dot is teal.
+class WorldDots : public Component {
 public:
-    Ref<Text> nameText;
-    Ref<Text> infoText;
-    std::vector<Ref<GameObject>> pictures;  ///< one per world, in freeDriveWorlds() order
     std::vector<Ref<Image>> dots;
-    Ref<GameObject> garageBar;  ///< the garage's own controls, hidden while the panel is open
-    Ref<GameObject> loadingRoot;
-    Ref<Slider> loadingBar;
-    int currentSceneIndex = 0;
-    bool starting = false;
-
-    void onEnable() override {
-        if (GameObject* bar = garageBar.get()) bar->setActive(false);
-        int n = static_cast<int>(freeDriveWorlds().size());
-        int stored = PlayerModel::instance().lastCoosedSceneIndex();
-        select(stored >= 0 && stored < n ? stored : 0);
-    }
-
+    Ref<ChooseSceneScript> choice;
     void update() override {
-        if (starting) return;
-        int n = static_cast<int>(freeDriveWorlds().size());
-        if (InputManager::getSingleTouchBool(Controls::RightScene)) {
-            look::click();
-            select((currentSceneIndex + 1) % n);
-        }
-        if (InputManager::getSingleTouchBool(Controls::LeftScene)) {
-            look::click();
-            select((currentSceneIndex - 1 + n) % n);
-        }
-        if (InputManager::getSingleTouchBool(Controls::StartGame)) startGame();
-        else if (InputManager::getSingleTouchBool(Controls::BackScene)) back();
-    }
-
-private:
-    void select(int index) {
-        currentSceneIndex = index;
-        const FreeWorld& w = freeDriveWorlds()[static_cast<std::size_t>(index)];
-        PlayerModel& profile = PlayerModel::instance();
-        profile.setLastCoosedSceneIndex(index);
-        std::string scene = Enums::toString(w.scene);
-        GameManager::Instance().choosedSceneName = scene;
-        profile.setSavedPositionSceneName(scene);
-        if (Text* t = nameText.get()) t->setText(w.displayName);
-        if (Text* t = infoText.get()) t->setText(w.info);
-        for (std::size_t i = 0; i < pictures.size(); ++i)
-            if (GameObject* p = pictures[i].get()) p->setActive(static_cast<int>(i) == index);
+        const ChooseSceneScript* c = choice.get();
         for (std::size_t i = 0; i < dots.size(); ++i)
             if (Image* d = dots[i].get())
-                d->color = static_cast<int>(i) == index ? look::teal : Color{1, 1, 1, 0.25f};
+                d->color = c && static_cast<int>(i) == c->currentSceneIndex ? look::teal : Color{1, 1, 1, 0.25f};
     }
+};
 
-    void startGame() {
-        starting = true;
-        GameManager& state = GameManager::Instance();
-        StatisticsUtil::trackEvent(AnalyticsEvents::select_world_ + state.choosedSceneName);
-        state.isOnline = false;
-        look::click();
-        state.gameType = Enums::GameType::Local;
-        if (GameObject* l = loadingRoot.get()) l->setActive(true);
-        auto op = SceneManager::loadSceneAsync("game", LoadSceneMode::Single);
-        startSequence(showLoadProgress(op, loadingBar));
-        AdsController::loadAndShowInterstitial(nullptr, "start_game", false);
+/// A panel over the room (the world choice, the online entry, the settings): the room's own
+/// controls hide while it is open, so their keys rest too; reveal() brings them back when the
+/// panel closes, lets the driver walk again and shows the money, which the panel may have spent.
+class RoomCover : public Component {
+public:
+    std::vector<Ref<GameObject>> hidden;
+    void onEnable() override {
+        for (auto& h : hidden)
+            if (GameObject* g = h.get()) g->setActive(false);
     }
-
-    void back() {
-        look::click();
+    void reveal() {
         GameManager::Instance().blockRaycast = false;
-        if (GameObject* bar = garageBar.get()) bar->setActive(true);
-        gameObject().setActive(false);
+        for (auto& h : hidden)
+            if (GameObject* g = h.get()) g->setActive(true);
+        if (MainMenuManager* hub = MainMenuManager::running()) hub->showMoney();
+    }
+    /// What the covering panel calls when it closes.
+    std::function<void()> closer() {
+        Ref<RoomCover> self(this);
+        return [self] {
+            if (RoomCover* c = self.get()) c->reveal();
+        };
     }
 };
 
@@ -549,6 +527,7 @@ struct GarageUi {
     /// Room controls the customise view hides.
     std::vector<GameObject*> roomControls;
     Button* driver = nullptr;
+    Button* settings = nullptr;
     Button* noAds = nullptr;
     Button* left = nullptr;
     Button* right = nullptr;
@@ -592,7 +571,8 @@ void buildHub(GarageUi& ui) {
 
 }
 
-/// The player's name and the driver button, top left; the money and the no-ads switch, top right.
+/// The player's name, the driver and the settings buttons, top left; the money and the no-ads
+/// switch, top right.
 void buildCorners(GarageUi& ui) {
     MainMenuManager& hub = *ui.hub;
     Transform& root = *ui.root;
@@ -604,6 +584,9 @@ void buildCorners(GarageUi& ui) {
     Button& driver = look::button(root, Controls::ChooseCharacterButton, "DRIVER", look::ButtonStyle::Secondary, {0, 1},
                                   {24, -112}, {150, 46}, 20);
     Text& driverHint = hint(root, "Driver_Hint", "K", {0, 1}, {182, -112}, {40, 46}, TextAnchor::MiddleLeft);
+    Button& settings = look::button(root, Controls::GarageSettings, "SETTINGS", look::ButtonStyle::Secondary, {0, 1},
+                                    {24, -166}, {150, 46}, 20);
+    Text& settingsHint = hint(root, "Settings_Hint", "G", {0, 1}, {182, -166}, {40, 46}, TextAnchor::MiddleLeft);
 
     // Money and the no-ads switch, top right.
     Image& money = card(root, "Money_Panel", {1, 1}, {-24, -24}, {260, 76}, look::amber);
@@ -616,9 +599,10 @@ void buildCorners(GarageUi& ui) {
     Text& noAdsHint = hint(root, "NoAds_Hint", "N", {1, 1}, {-182, -112}, {40, 46}, TextAnchor::MiddleRight);
 
     ui.driver = &driver;
+    ui.settings = &settings;
     ui.noAds = &noAds;
-    ui.roomControls.insert(ui.roomControls.end(),
-                           {&driver.gameObject(), &driverHint.gameObject(), &noAds.gameObject(), &noAdsHint.gameObject()});
+    ui.roomControls.insert(ui.roomControls.end(), {&driver.gameObject(), &driverHint.gameObject(), &settings.gameObject(),
+                                                   &settingsHint.gameObject(), &noAds.gameObject(), &noAdsHint.gameObject()});
 }
 
 /// The modes, down the right side.
@@ -805,6 +789,22 @@ void buildCustomizeView(GarageUi& ui) {
 
 }
 
+/// Hides the room's controls while `panel` (built hidden) is open; returns what the panel calls
+/// when it closes.
+std::function<void()> coverRoom(GarageUi& ui, GameObject& panel) {
+    auto& cover = panel.addComponent<RoomCover>();
+    for (GameObject* g : ui.roomControls) cover.hidden.push_back(Ref<GameObject>(*g));
+    return cover.closer();
+}
+
+/// A choice button with an amber bar under it that shows while it is the chosen one.
+Button& ringedButton(Transform& parent, const char* name, const char* label, Vec2 at, Ref<GameObject>& ring) {
+    Button& b = look::button(parent, name, label, look::ButtonStyle::Secondary, {0.5f, 1}, at, {120, 44}, 18);
+    ring = look::panel(parent, std::string(name) + "_Chosen", look::amber, {0.5f, 1}, at + Vec2{0, -48}, {84, 5}, 2.5f)
+               .gameObject();
+    return b;
+}
+
 /// The free-drive world choice over the garage, with its keys, and the loading screen.
 void buildWorldChoice(GarageUi& ui) {
     MainMenuManager& hub = *ui.hub;
@@ -812,33 +812,49 @@ void buildWorldChoice(GarageUi& ui) {
     Image& dim = look::panel(root, "World_Choice", {0.0f, 0.02f, 0.05f, 0.72f}, {0.5f, 0.5f}, {}, {1280, 720}, 0, true);
     dim.rectTransform()->stretch(0);
     Transform& choice = dim.transform();
-    Image& cardImage = look::panel(choice, "World_Card", look::card, {0.5f, 0.5f}, {0, 0}, {780, 560}, 24);
+    Image& cardImage = look::panel(choice, "World_Card", look::card, {0.5f, 0.5f}, {0, 0}, {780, 600}, 24);
     cardImage.outlineWidth = 1.5f;
     cardImage.outlineColor = {look::teal.r, look::teal.g, look::teal.b, 0.4f};
     Transform& worldCard = cardImage.transform();
     look::text(worldCard, "World_Header", "CHOOSE A WORLD", 30, {0.5f, 1}, {0, -22}, {700, 44}, TextAnchor::MiddleCenter,
                true);
     RectTransform& pictureHolder = UiFactory::element(worldCard, "World_Pictures", {0.5f, 1}, {0, -80}, {560, 220});
-    auto& panel = dim.gameObject().addComponent<WorldChoicePanel>();
+    auto& panel = dim.gameObject().addComponent<ChooseSceneScript>();
     int seed = 7;
-    for (const FreeWorld& w : freeDriveWorlds()) panel.pictures.push_back(worldPicture(pictureHolder.transform(), w, seed += 31));
+    for (const FreeWorld& w : freeDriveWorlds()) {
+        ChooseSceneScript::InitScene init;
+        init.sceneName = w.displayName;
+        init.sceneNameInPlayerSettings = Enums::toString(w.scene);
+        init.infoAboutScene = w.info;
+        seed += 31;
+        init.sceneDaySprite = worldPicture(pictureHolder.transform(), w, seed, false);
+        init.sceneNightSprite = worldPicture(pictureHolder.transform(), w, seed, true);
+        panel.initScenes.push_back(init);
+    }
     Button& leftScene = look::button(worldCard, Controls::LeftScene, "\xE2\x97\x80", look::ButtonStyle::Round, {0.5f, 1},
                                      {-340, -160}, {64, 64}, 24);
     Button& rightScene = look::button(worldCard, Controls::RightScene, "\xE2\x96\xB6", look::ButtonStyle::Round, {0.5f, 1},
                                       {340, -160}, {64, 64}, 24);
+    auto& dots = dim.gameObject().addComponent<WorldDots>();
+    dots.choice = Ref<ChooseSceneScript>(panel);
     for (std::size_t i = 0; i < freeDriveWorlds().size(); ++i) {
         float x = (static_cast<float>(i) - (static_cast<float>(freeDriveWorlds().size()) - 1) * 0.5f) * 26.0f;
-        panel.dots.push_back(look::panel(worldCard, "World_Dot", {1, 1, 1, 0.25f}, {0.5f, 1}, {x, -312}, {12, 12}, 6));
+        dots.dots.push_back(look::panel(worldCard, "World_Dot", {1, 1, 1, 0.25f}, {0.5f, 1}, {x, -312}, {12, 12}, 6));
     }
-    panel.nameText = look::text(worldCard, "World_Name", "", 40, {0.5f, 1}, {0, -334}, {700, 54},
-                                TextAnchor::MiddleCenter, true);
-    panel.infoText = look::text(worldCard, "World_Info", "", 20, {0.5f, 1}, {0, -390}, {640, 56},
-                                TextAnchor::UpperCenter, false, look::mutedText);
+    panel.sceneName = look::text(worldCard, "World_Name", "", 40, {0.5f, 1}, {0, -330}, {700, 54},
+                                 TextAnchor::MiddleCenter, true);
+    panel.infoAboutScene = look::text(worldCard, "World_Info", "", 20, {0.5f, 1}, {0, -384}, {640, 56},
+                                      TextAnchor::UpperCenter, false, look::mutedText);
+    Button& day = ringedButton(worldCard, Controls::Day, "DAY", {-66, -442}, panel.dayChosen);
+    Button& night = ringedButton(worldCard, Controls::Night, "NIGHT", {66, -442}, panel.nightChosen);
     Button& backButton =
-        look::button(worldCard, Controls::BackScene, "BACK", look::ButtonStyle::Secondary, {0.5f, 0}, {-150, 30}, {220, 66}, 26);
+        look::button(worldCard, Controls::BackScene, "BACK", look::ButtonStyle::Secondary, {0.5f, 0}, {-150, 28}, {220, 66}, 26);
     Button& startGame =
-        look::button(worldCard, Controls::StartGame, "START", look::ButtonStyle::Primary, {0.5f, 0}, {140, 30}, {280, 66}, 28);
-    panel.garageBar = Ref<GameObject>(*ui.bar);
+        look::button(worldCard, Controls::StartGame, "START", look::ButtonStyle::Primary, {0.5f, 0}, {140, 28}, {280, 66}, 28);
+    look::text(worldCard, "World_Keys",
+               "Left / Right  world  \xC2\xB7  Up / Down  day or night  \xC2\xB7  Enter  start  \xC2\xB7  Esc  back", 14,
+               {0.5f, 0}, {0, 6}, {740, 20}, TextAnchor::MiddleCenter, false, look::mutedText)
+        .raycastTarget = false;
     hub.chooseSceneCanvas = dim.gameObject();
 
     // The traffic world choice, opened by the garage's "Traffic" target; the mode bar hides under it.
@@ -846,18 +862,99 @@ void buildWorldChoice(GarageUi& ui) {
     hub.chooseTrafficMenu = trafficMenu.gameObject();
 
     look::LoadingScreen loading = look::loadingScreen("Garage_Loading", "STARTING THE DRIVE");
-    panel.loadingRoot = *loading.root;
-    panel.loadingBar = *loading.bar;
+    panel.loader = *loading.root;
+    panel.loaderBar = *loading.bar;
     loading.root->setActive(false);
     hub.loader = *loading.root;
     dim.gameObject().setActive(false);
+    panel.onClosed = coverRoom(ui, dim.gameObject());
 
     auto& choiceKeys = dim.gameObject().addComponent<KeyShortcuts>();
     choiceKeys.press({Key::Left, Key::A}, {GamepadButton::DPadLeft, GamepadButton::LeftShoulder}, leftScene.gameObject());
     choiceKeys.press({Key::Right, Key::D}, {GamepadButton::DPadRight, GamepadButton::RightShoulder},
                      rightScene.gameObject());
+    choiceKeys.press({Key::Up}, {GamepadButton::DPadUp}, day.gameObject());
+    choiceKeys.press({Key::Down}, {GamepadButton::DPadDown}, night.gameObject());
     choiceKeys.press({Key::Enter, Key::Space}, {GamepadButton::A}, startGame.gameObject());
     choiceKeys.press({Key::Escape, Key::Backspace}, {GamepadButton::B, GamepadButton::Back}, backButton.gameObject());
+}
+
+/// Says so on the online entry when its video button cannot be pressed.
+class NoVideoHint : public Component {
+public:
+    Ref<Button> video;
+    Ref<Text> hint;
+    void update() override {
+        Button* b = video.get();
+        if (Text* t = hint.get())
+            t->setText(b && b->gameObject().activeSelf() && !b->interactable() ? "No video is ready right now. Try again later."
+                                                                                : "");
+    }
+};
+
+/// The online entry over the garage, opened by "Online_Button": the fee paid with money, or a
+/// rewarded video of the ads service when the money is short.
+void buildOnlineEntry(GarageUi& ui) {
+    MainMenuManager& hub = *ui.hub;
+    Image& dim = look::panel(*ui.root, "Choose_Online", {0.0f, 0.02f, 0.05f, 0.72f}, {0.5f, 0.5f}, {}, {1280, 720}, 0, true);
+    dim.rectTransform()->stretch(0);
+    Image& cardImage = look::panel(dim.transform(), "Online_Card", look::card, {0.5f, 0.5f}, {}, {640, 420}, 24);
+    cardImage.outlineWidth = 1.5f;
+    cardImage.outlineColor = {look::amber.r, look::amber.g, look::amber.b, 0.45f};
+    Transform& c = cardImage.transform();
+    look::text(c, "Online_Title", "ONLINE RACE", 34, {0.5f, 1}, {0, -24}, {560, 48}, TextAnchor::MiddleCenter, true);
+    look::text(c, "Online_Fee", "Entry fee: 500 $  \xC2\xB7  race one player for the prize", 19, {0.5f, 1}, {0, -76},
+               {580, 28}, TextAnchor::MiddleCenter, false, look::mutedText);
+    auto& entry = dim.gameObject().addComponent<ChooseOnlineScript>();
+    Text& situation = look::text(c, "Situation_Text", "", 28, {0.5f, 1}, {0, -116}, {580, 84}, TextAnchor::MiddleCenter, true,
+                                 look::amber);
+    situation.bestFit = true;
+    situation.minSize = 18;
+    entry.situationText = situation;
+    Button& pay = look::button(c, "Pay_Money", "PAY 500 $ AND RACE", look::ButtonStyle::Primary, {0.5f, 0}, {0, 128},
+                               {380, 72}, 26);
+    Button& video = look::button(c, "Watch_Video", "WATCH A VIDEO", look::ButtonStyle::Primary, {0.5f, 0}, {0, 128},
+                                 {380, 72}, 26);
+    entry.payMoney = pay;
+    entry.watchAdd = video;
+    Button& back = look::button(c, Controls::BackOnline, "BACK", look::ButtonStyle::Secondary, {0.5f, 0}, {0, 30}, {220, 62}, 24);
+    look::text(c, "Online_Keys", "Enter  race  \xC2\xB7  Esc  back", 14, {0.5f, 0}, {0, 8}, {560, 18},
+               TextAnchor::MiddleCenter, false, look::mutedText)
+        .raycastTarget = false;
+    auto& hint = dim.gameObject().addComponent<NoVideoHint>();
+    hint.video = entry.watchAdd;
+    hint.hint = look::text(c, "No_Video_Text", "", 16, {0.5f, 0}, {0, 96}, {560, 22}, TextAnchor::MiddleCenter, false,
+                           look::mutedText);
+    entry.loader = hub.loader;
+    // The entry's video is the ads service's rewarded video; it goes with the entry if the
+    // garage closes while it plays.
+    entry.isRewardedReady = [] { return AdsController::isRewardedInterstitialReady(); };
+    entry.rewardedLoaded = [] { return AdsController::isRewardedVideoLoaded(); };
+    Ref<ChooseOnlineScript> self(entry);
+    entry.showRewarded = [self](ChooseOnlineScript::VideoOutcome done, const std::string& placement) {
+        if (ChooseOnlineScript* e = self.get()) AdsController::showRewardedInterstitial(*e, std::move(done), placement);
+    };
+    dim.gameObject().setActive(false);
+    std::function<void()> reveal = coverRoom(ui, dim.gameObject());
+    entry.onClosed = [reveal] {
+        GameManager::Instance().isOnline = false;
+        reveal();
+    };
+    auto& keys = dim.gameObject().addComponent<KeyShortcuts>();
+    keys.press({Key::Enter, Key::Space}, {GamepadButton::A}, pay.gameObject());
+    keys.press({Key::Enter, Key::Space}, {GamepadButton::A}, video.gameObject());
+    keys.press({Key::Escape, Key::Backspace}, {GamepadButton::B, GamepadButton::Back}, back.gameObject());
+    hub.chooseOnline = dim.gameObject();
+}
+
+/// The garage's settings panel (mute, graphics quality), opened by "Garage_Settings".
+void buildSettings(GarageUi& ui) {
+    auto reveal = std::make_shared<std::function<void()>>();
+    GameObject& panel = buildGarageSettingsPanel(*ui.root, [reveal] {
+        if (*reveal) (*reveal)();
+    });
+    *reveal = coverRoom(ui, panel);
+    ui.hub->settingsCanvas = panel;
 }
 
 /// Keys and gamepad buttons of the garage's controls (each acts only while its control shows).
@@ -869,6 +966,7 @@ void buildKeys(GarageUi& ui) {
     keys.press({Key::O}, {}, *ui.modeButtons[3]);
     keys.press({Key::R}, {}, *ui.modeButtons[4]);
     keys.press({Key::K}, {}, ui.driver->gameObject());
+    keys.press({Key::G}, {GamepadButton::Start}, ui.settings->gameObject());
     keys.press({Key::N}, {}, ui.noAds->gameObject());
     keys.press({Key::Q}, {GamepadButton::LeftShoulder}, ui.left->gameObject());
     keys.press({Key::E}, {GamepadButton::RightShoulder}, ui.right->gameObject());
@@ -896,6 +994,8 @@ void buildGarage() {
     buildMessages(ui);
     buildCustomizeView(ui);
     buildWorldChoice(ui);
+    buildOnlineEntry(ui);
+    buildSettings(ui);
     buildKeys(ui);
 }
 

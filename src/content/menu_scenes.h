@@ -2,12 +2,14 @@
 //
 //   "Intro"            the first scene: the title; a tap, click, Enter, Space or gamepad A
 //                      ("TapToStart") loads "ChooseCharacter" behind a progress bar
-//   "ChooseCharacter"  the current driver by name; "Start" loads "preLoader"
+//   "ChooseCharacter"  the driver choice in the style of its setting (browse, or a row of
+//                      drivers); confirming loads "preLoader"
 //   "preLoader"        a progress bar while "Garage" loads
-//   "Garage"           the showroom (floor, turntable, "ShowroomSpot", the selected car's
-//                      name and price, the money); "Start_Button" opens the world choice
-//                      ("LeftScene", "RightScene", "StartGame", "BackScene"), whose start
-//                      stores the world, sets a free drive and loads "game"
+//   "Garage"           the walkable showroom (garage_scene.cpp): "Start_Button" opens the
+//                      world choice ("LeftScene", "RightScene", "Day", "Night", "StartGame",
+//                      "BackScene"), whose start stores the world, sets a free drive and
+//                      loads "game"; "Garage_Settings" opens the settings, "Online_Button"
+//                      the online entry, "Traffic" the traffic choice
 #pragma once
 
 #include <string>

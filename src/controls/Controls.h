@@ -35,6 +35,9 @@ inline constexpr char BuyButton[] = "Buy_Button";
 inline constexpr char ChooseCharacterButton[] = "Choose_Character_Button";
 inline constexpr char LockIcon[] = "Lock_Icon";
 inline constexpr char NoAds[] = "NoAds";
+/// The garage's settings panel (SettingsPanel) and its way back.
+inline constexpr char GarageSettings[] = "Garage_Settings";
+inline constexpr char GarageSettingsBack[] = "Garage_Settings_Back";
 /// The held area of the customise view that turns the camera around the car.
 inline constexpr char OrbitCameraSlide[] = "OrbitCameraSlide";
 /// The customise view's way back to the room.
@@ -43,12 +46,30 @@ inline constexpr char RightScene[] = "RightScene";
 inline constexpr char LeftScene[] = "LeftScene";
 inline constexpr char StartGame[] = "StartGame";
 inline constexpr char BackScene[] = "BackScene";
-// ---- the traffic choice (ChooseTrafficMenu) and its garage target ----
+/// The online entry (ChooseOnlineScript) closes.
+inline constexpr char BackOnline[] = "BackOnline";
+// ---- day or night, in the world choice (ChooseSceneScript) and the traffic choice ----
 inline constexpr char Day[] = "Day";
 inline constexpr char Night[] = "Night";
+// ---- the traffic choice (ChooseTrafficMenu) and its garage target ----
 inline constexpr char BackTraffic[] = "BackTraffic";
 /// A traffic world's button: this prefix and the world's scene name.
 inline constexpr char TrafficWorldPrefix[] = "TrafficWorld_";
-// ---- the character choice ----
+// ---- the character choice (ChooseCharacterSceneManager, ChooseCharacter) ----
 inline constexpr char Start[] = "Start";
+inline constexpr char CharacterLeft[] = "LeftArrow";
+inline constexpr char CharacterRight[] = "RightArrow";
+/// The name prompt: a suggested name, and on to the screen (the same name as the pause menu's).
+inline constexpr char NewName[] = "NewName";
+inline constexpr char NameContinue[] = "ContinueButton";
+/// The row style's confirmation of the tapped driver.
+inline constexpr char ChooseCharacter[] = "Choose_character";
+// ---- the settings panels: the drive's (SettingsPanelScript) and the garage's (SettingsPanel) ----
+inline constexpr char Settings[] = "Settings";
+inline constexpr char SettingsBack[] = "Settings_Back";
+inline constexpr char Km[] = "Km";
+inline constexpr char Mile[] = "Mile";
+inline constexpr char LowQuality[] = "LowQuality";
+inline constexpr char MediumQuality[] = "MediumQuality";
+inline constexpr char HighQuality[] = "HighQuality";
 }  // namespace Controls

@@ -110,6 +110,7 @@ void GaragePlayerScript::update() {
     }
     if (InputManager::getSingleTouchBool(Controls::StartButton)) startButton();
     if (InputManager::getSingleTouchBool(Controls::ChooseCharacterButton)) chooseCharacter();
+    if (InputManager::getSingleTouchBool(Controls::GarageSettings)) settings();
     if (InputManager::getSingleTouchBool(Controls::LockIcon)) lockIcon();
     if (InputManager::getSingleTouchBool(Controls::NoAds)) noAds();
 }
@@ -247,6 +248,17 @@ void GaragePlayerScript::chooseCharacter() {
     GameManager::Instance().blockRaycast = true;
     show(hub.loader, true);
     SceneManager::loadSceneAsync("ChooseCharacter", LoadSceneMode::Single);
+}
+
+void GaragePlayerScript::settings() {
+    garage_sounds::click();
+    MainMenuManager& hub = MainMenuManager::Instance();
+    if (!hub.settingsCanvas) {
+        hub.showMessage("Settings are coming soon");
+        return;
+    }
+    GameManager::Instance().blockRaycast = true;
+    show(hub.settingsCanvas, true);
 }
 
 void GaragePlayerScript::lockIcon() {

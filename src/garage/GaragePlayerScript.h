@@ -42,6 +42,7 @@ public:
     bool buyShownCar();
     void startButton();
     void chooseCharacter();
+    void settings();
     void lockIcon();
     void noAds();
 

@@ -75,6 +75,8 @@ public:
     /// The mode-selection screens; an empty one is a mode not built yet.
     engine::Ref<engine::GameObject> chooseSceneCanvas, chooseOnline, chooseTrafficMenu, choosePolicePursuitTypeCanvas,
         choosePolicePursuitCanvas;
+    /// The garage's settings panel (mute, graphics quality).
+    engine::Ref<engine::GameObject> settingsCanvas;
     engine::Ref<engine::GameObject> loader;
     /// Parts of the panel that follow the locked state (setLockPanel).
     engine::Ref<engine::GameObject> Lock;

@@ -23,7 +23,7 @@ namespace engine {
 enum class Key {
     None, A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
     Num0, Num1, Num2, Num3, Num4, Num5, Num6, Num7, Num8, Num9,
-    Space, Enter, Escape, Backspace, Tab, Left, Right, Up, Down,
+    Space, Enter, Escape, Backspace, Tab, Left, Right, Up, Down, Delete, Home, End,
     LeftShift, RightShift, LeftCtrl, RightCtrl, LeftAlt,
     F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
     Count
@@ -43,6 +43,13 @@ struct Touch {
     TouchPhase phase = TouchPhase::Began;
 };
 
+/// Keys and axes: while the keyboard is captured (a text field is being edited) the keyboard
+/// reads as released to the game: getKey, getKeyDown, getKeyUp, anyKeyDown and the keys'
+/// share of getAxis say nothing, so typing "w" into a field neither drives nor walks. The
+/// edited field reads its keys through textKeyDown. When the capture ends, it ends at the next
+/// frame's start, and keys still held from the capture stay silent until they are released
+/// (the Enter that ends an edit does not also press the screen's default button). Gamepad,
+/// mouse and touches are never captured.
 class Input {
 public:
     static bool getKey(Key k);
@@ -65,6 +72,13 @@ public:
     static float getGamepadAxis(GamepadAxis a);
 
     static Vec2 screenSize();
+    /// Whether a text field holds the keyboard (see above).
+    static bool keyboardCaptured();
+    /// Starts the capture at once; ending it takes effect at the next frame's start. The UI
+    /// sets it while a text field is being edited.
+    static void setKeyboardCaptured(bool captured);
+    /// The key went down this frame, captured or not: for the edited text field only.
+    static bool textKeyDown(Key k);
     /// Screen-space text typed this frame (UTF-8), for text fields.
     static const std::string& textInput();
 

@@ -493,7 +493,7 @@ public:
     // What the UI sends while the field is being edited.
     /// Inserts typed text at the caret (characters the content type refuses are dropped).
     void insertText(const std::string& utf8);
-    /// Backspace, Left, Right, Enter, Escape.
+    /// Backspace, Delete, Left, Right, Home, End, Enter, Escape.
     void processKey(Key k);
 
     void onPointerClick(PointerEventData& e) override;
@@ -633,7 +633,7 @@ public:
     static void hover(Vec2 position);
     /// Wheel steps over `position`.
     static void scroll(Vec2 position, Vec2 steps);
-    /// A key repeated by holding it (Backspace, Left, Right) for the edited field.
+    /// A key repeated by holding it (Backspace, Delete, Left, Right) for the edited field.
     static void keyRepeat(Key k);
 
     /// Everything hit at a screen point, topmost first.

@@ -160,6 +160,8 @@ void AdsController::loadAndShowInterstitialFrequency(int frequency, const std::s
 
 // ---- rewarded videos -----------------------------------------------------------------------------
 
+bool AdsController::isRewardedVideoLoaded() { return Ads::provider().isReady(rewardedPlacementId); }
+
 bool AdsController::isRewardedInterstitialReady() {
     if (Ads::provider().isReady(rewardedPlacementId)) return true;
     StatisticsUtil::trackEvent(ev::ovex_ad_rewarded_not_ready);

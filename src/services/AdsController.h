@@ -71,8 +71,10 @@ public:
                                         const std::string& gamePlacement, bool showAlways = false);
     /// Shows an interstitial (without follow-up) on every `frequency`-th call only.
     static void loadAndShowInterstitialFrequency(int frequency, const std::string& gamePlacement);
-    /// Whether a rewarded video can be shown now.
+    /// Whether a rewarded video can be shown now; a "no" is reported to analytics.
     static bool isRewardedInterstitialReady();
+    /// The same without reporting, for a screen that follows it every frame.
+    static bool isRewardedVideoLoaded();
     /// Shows a rewarded video and reports its outcome to `callback`; with no video ready the
     /// outcome is "failed" at once, with the fail sound and an alert to the player.
     static void showRewardedInterstitial(RewardedDelegate callback, const std::string& gamePlacement);

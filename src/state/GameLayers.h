@@ -12,7 +12,9 @@ inline constexpr char CustomizeMarkerName[] = "CustomizeMarker";
 /// The garage's display circle, a trigger the walking driver stands in.
 inline constexpr int DisplayCircle = 10;
 inline constexpr char DisplayCircleName[] = "DisplayCircle";
-// 11 is kept for the garage.
+/// The character screen's row of drivers: their colliders, hit by taps.
+inline constexpr int CharacterRow = 11;
+inline constexpr char CharacterRowName[] = "CharacterRow";
 /// The drivable ground, roads and ramps: what a car body lands on (air time ends there).
 inline constexpr int Ground = 12;
 inline constexpr char GroundName[] = "Ground";

@@ -68,6 +68,9 @@ public:
     float health = 100.0f;
     /// True when the online race was chosen.
     bool isOnline = false;
+    /// Money paid for the online entry now loading or running (0 when it was paid by a video);
+    /// given back when no race takes place.
+    int onlineEntryFeePaid = 0;
     /// Money per arena kill.
     int moneyPerKill = 1000;
     /// Money for winning an arena match.

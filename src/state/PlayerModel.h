@@ -35,6 +35,10 @@ public:
         static constexpr Pref<int> bestScoreOneWay{"bestScoreOneWay", 0, "best score of the one-way traffic mode"};
         static constexpr Pref<const char*> savedSceneName{"saved_scene_name_1", "", "world of the next drive; \"\" = none stored"};
         static constexpr Pref<const char*> installDate{"first_installation_datetime_string", "", "first start, UTC \"YYYY-MM-DDTHH:MM:SSZ\""};
+        static constexpr Pref<bool> absOn{"aid_abs", true, "anti-lock brakes of the player's car"};
+        static constexpr Pref<bool> tcsOn{"aid_tcs", true, "traction control of the player's car"};
+        static constexpr Pref<bool> espOn{"aid_esp", true, "stability program of the player's car"};
+        static constexpr Pref<bool> steeringAssistOn{"aid_steering", true, "steering assist of the player's car"};
         static constexpr Pref<int> cachedPursuitType{"cached_pursuit_type", static_cast<int>(Enums::PursuitType::Easy), "pursuit difficulty, an Enums::PursuitType value"};
     };
     static constexpr const char* defaultCharacter = Keys::character.defaultValue;
@@ -71,6 +75,15 @@ public:
     /// Global mute.
     bool soundOFF() const;
     void setSoundOFF(bool off);
+    /// The driving aids the player's car drives with (each on by default).
+    bool absOn() const { return Keys::absOn.get(); }
+    void setAbsOn(bool on) { Keys::absOn.set(on); }
+    bool tcsOn() const { return Keys::tcsOn.get(); }
+    void setTcsOn(bool on) { Keys::tcsOn.set(on); }
+    bool espOn() const { return Keys::espOn.get(); }
+    void setEspOn(bool on) { Keys::espOn.set(on); }
+    bool steeringAssistOn() const { return Keys::steeringAssistOn.get(); }
+    void setSteeringAssistOn(bool on) { Keys::steeringAssistOn.set(on); }
     /// "Day" or "Night".
     std::string dayAndNightMode() const;
     void setDayAndNightMode(const std::string& mode);

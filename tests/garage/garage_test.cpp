@@ -17,6 +17,9 @@
 #include "controls/InputManager.h"
 #include "loading/AdditiveSceneManager.h"
 #include "garage/MainMenuManager.h"
+#include "menus/ChooseOnlineScript.h"
+#include "menus/ChooseSceneScript.h"
+#include "menus/SettingsPanel.h"
 #include "platform/analytics.h"
 #include "platform/audio.h"
 #include "platform/engine.h"
@@ -111,17 +114,19 @@ TEST_F(GarageTest, EveryTouchTargetOpensItsScreenOrSaysItIsComingSoon) {
         const char* message;     ///< the message line afterwards ("" none)
         const char* event;       ///< an analytics event sent ("" none)
         Enums::GameType gameType = Enums::GameType::Local;  ///< the next drive's game type afterwards
+        bool online = false;     ///< GameManager::isOnline afterwards
     };
     const Case cases[] = {
         {"Start_Button", false, "World_Choice", true, "", "game_start_free"},
         {"Customize_Button", true, "Customize_Canvas", true, "", "menu_customize"},
         {"Police_Pursuit", false, "", false, "Police pursuits are coming soon", ""},
         {"Traffic", false, "ChooseTrafficMenu", true, "", "", Enums::GameType::Traffic},
-        {"Online_Button", false, "", false, "Online races are coming soon", "game_start_online"},
+        {"Online_Button", false, "Choose_Online", true, "", "game_start_online", Enums::GameType::Local, true},
         {"Arena_Button", false, "", false, "The arena is coming soon", "game_start_arena"},
         {"Lock_Icon", false, "", false, "Buy this car to drive and customise it", ""},
         {"NoAds", false, "", false, "Ads are off", ""},
         {"Choose_Character_Button", false, "Garage_Loading", true, "", "Choose_Character_Button"},
+        {"Garage_Settings", false, "Garage_Settings_Panel", true, "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target);
@@ -148,7 +153,7 @@ TEST_F(GarageTest, EveryTouchTargetOpensItsScreenOrSaysItIsComingSoon) {
         }
         // A mode that is not built changes no state of the next drive.
         EXPECT_EQ(GameManager::Instance().gameType, c.gameType);
-        EXPECT_FALSE(GameManager::Instance().isOnline);
+        EXPECT_EQ(GameManager::Instance().isOnline, c.online);
     }
 }
 
@@ -175,6 +180,82 @@ TEST_F(GarageTest, NoAdsTurnsAdsOffAndStoresItForTheNextGarage) {
     EXPECT_FALSE(AdsController::adsTurnedOn());
 }
 
+TEST_F(GarageTest, APanelOverTheRoomHidesTheRoomsControlsAndItsBackBringsThemBack) {
+    struct Case {
+        const char* target;  ///< opens the panel
+        const char* panel;
+        const char* back;    ///< the panel's way back, tapped
+    };
+    const Case cases[] = {
+        {"Start_Button", "World_Choice", "BackScene"},
+        {"Online_Button", "Choose_Online", "BackOnline"},
+        {"Garage_Settings", "Garage_Settings_Panel", "Garage_Settings_Back"},
+    };
+    const char* roomControls[] = {"Start_Button", "Online_Button", "Choose_Character_Button", "Garage_Settings", "NoAds"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        Engine::reset();
+        registerContent();
+        openGarage();
+        press(c.target);
+        ASSERT_TRUE(active(c.panel));
+        for (const char* name : roomControls) EXPECT_FALSE(active(name)) << name;
+        // The room's keys rest while the panel covers it: K would leave for the driver screen.
+        Input::setKey(Key::K, true);
+        frames(2);
+        Input::setKey(Key::K, false);
+        frames(2);
+        EXPECT_FALSE(active("Garage_Loading"));
+        GameObject* back = GameObject::find(c.back);
+        ASSERT_NE(back, nullptr);
+        Pointer::press(*back, 0);
+        frames(2);
+        Pointer::release(0);
+        frames(2);
+        EXPECT_FALSE(active(c.panel));
+        for (const char* name : roomControls) EXPECT_TRUE(active(name)) << name;
+        EXPECT_FALSE(GameManager::Instance().blockRaycast);
+        EXPECT_FALSE(GameManager::Instance().isOnline);
+        EXPECT_EQ(SceneManager::activeScene()->name(), "Garage");
+    }
+}
+
+TEST_F(GarageTest, TheGaragesPanelsAreTheMenusScreensAndTheOnlineVideoIsTheAdsRewardedVideo) {
+    openGarage();
+    GameObject* world = hub().chooseSceneCanvas.get();
+    GameObject* online = hub().chooseOnline.get();
+    GameObject* settings = hub().settingsCanvas.get();
+    ASSERT_TRUE(world && online && settings);
+    EXPECT_EQ(world->name(), "World_Choice");
+    EXPECT_EQ(online->name(), "Choose_Online");
+    EXPECT_EQ(settings->name(), "Garage_Settings_Panel");
+    EXPECT_NE(world->getComponent<ChooseSceneScript>(), nullptr);
+    EXPECT_NE(settings->getComponent<SettingsPanel>(), nullptr);
+    auto* entry = online->getComponent<ChooseOnlineScript>();
+    ASSERT_NE(entry, nullptr);
+    ASSERT_TRUE(entry->isRewardedReady && entry->showRewarded);
+    // No ads service in this test: the ads controller has no video, and the entry says the same.
+    EXPECT_FALSE(AdsController::isRewardedInterstitialReady());
+    EXPECT_FALSE(entry->isRewardedReady());
+    std::vector<std::string> outcomes;
+    entry->showRewarded([&](const std::string& o) { outcomes.push_back(o); }, "unknown");
+    frames(2);
+    EXPECT_EQ(outcomes, std::vector<std::string>{"failed"});
+    EXPECT_TRUE(tracked(AnalyticsEvents::ovex_ad_rewarded_not_ready));
+}
+
+TEST_F(GarageTest, StartingAFreeDriveReportsTheWorldAndAsksForTheStartInterstitial) {
+    openGarage();
+    Analytics::clearRecorded();
+    press("Start_Button");
+    press("RightScene");
+    press("StartGame");
+    EXPECT_TRUE(tracked(std::string(AnalyticsEvents::select_world_) + "SanFrancisco"));
+    EXPECT_TRUE(tracked(std::string(AnalyticsEvents::ovex_ad_placement_) + "start_game"));
+    EXPECT_TRUE(active("Garage_Loading"));
+    ASSERT_TRUE(Engine::runUntil([] { return SceneManager::activeScene()->name() == "game"; }, 600));
+}
+
 TEST_F(GarageTest, TheCharacterButtonLoadsTheCharacterScreen) {
     openGarage();
     press("Choose_Character_Button");
@@ -193,7 +274,8 @@ TEST_F(GarageTest, EveryGarageControlHasAKey) {
         {Key::Enter, false, [] { return active("World_Choice"); }},
         {Key::P, false, [] { return text("Message_Text") == "Police pursuits are coming soon"; }},
         {Key::T, false, [] { return active("ChooseTrafficMenu"); }},
-        {Key::O, false, [] { return text("Message_Text") == "Online races are coming soon"; }},
+        {Key::O, false, [] { return active("Choose_Online"); }},
+        {Key::G, false, [] { return active("Garage_Settings_Panel"); }},
         {Key::R, false, [] { return text("Message_Text") == "The arena is coming soon"; }},
         {Key::N, false, [] { return Prefs::getString("AdsOn") == "false"; }},
         {Key::K, false, [] { return active("Garage_Loading"); }},
@@ -241,7 +323,7 @@ TEST_F(GarageTest, TheGamepadsFocusReachesEveryControlOnScreen) {
         if (Selectable* f = Ui::focused()) reached.insert(f->gameObject().name());
     }
     for (const char* name : {"Start_Button", "Police_Pursuit", "Traffic", "Online_Button", "Arena_Button",
-                             "Choose_Character_Button", "NoAds", "Left_Arrow", "Right_Arrow", "Customize_Button"})
+                             "Choose_Character_Button", "Garage_Settings", "NoAds", "Left_Arrow", "Right_Arrow", "Customize_Button"})
         EXPECT_TRUE(reached.count(name)) << name;
     hub().setActiveCar(0, 1);  // a car not owned: its lock panel
     reached.clear();

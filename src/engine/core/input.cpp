@@ -20,6 +20,9 @@ struct InputState {
     std::map<std::string, float> virtualAxes;
     Vec2 screen{1280, 720};
     std::string textPending, textFrame;
+    bool captured = false, releaseCapture = false;
+    /// Keys held when the capture ended, silent until released.
+    std::array<bool, static_cast<size_t>(Key::Count)> swallowed{};
 };
 InputState& in() {
     static InputState s;
@@ -32,13 +35,21 @@ const std::pair<const char*, Key> kKeyNames[] = {
     {"right", Key::Right}, {"up", Key::Up}, {"down", Key::Down}, {"shift", Key::LeftShift},
     {"lshift", Key::LeftShift}, {"rshift", Key::RightShift}, {"ctrl", Key::LeftCtrl},
     {"lctrl", Key::LeftCtrl}, {"rctrl", Key::RightCtrl}, {"alt", Key::LeftAlt},
+    {"delete", Key::Delete}, {"del", Key::Delete}, {"home", Key::Home}, {"end", Key::End},
 };
+
+/// The key as the game sees it: silent while captured or swallowed.
+bool heard(Key k) {
+    auto& s = in();
+    return !s.captured && !s.swallowed[size_t(k)];
+}
 
 float keyAxis(Key neg1, Key neg2, Key pos1, Key pos2) {
     auto& s = in();
     float v = 0;
-    if (s.now[size_t(neg1)] || s.now[size_t(neg2)]) v -= 1;
-    if (s.now[size_t(pos1)] || s.now[size_t(pos2)]) v += 1;
+    auto down = [&](Key k) { return s.now[size_t(k)] && heard(k); };
+    if (down(neg1) || down(neg2)) v -= 1;
+    if (down(pos1) || down(pos2)) v += 1;
     return v;
 }
 
@@ -69,13 +80,24 @@ std::string keyName(Key k) {
     return "none";
 }
 
-bool Input::getKey(Key k) { return in().now[size_t(k)]; }
-bool Input::getKeyDown(Key k) { return in().now[size_t(k)] && !in().prev[size_t(k)]; }
-bool Input::getKeyUp(Key k) { return !in().now[size_t(k)] && in().prev[size_t(k)]; }
+bool Input::getKey(Key k) { return heard(k) && in().now[size_t(k)]; }
+bool Input::getKeyDown(Key k) { return heard(k) && in().now[size_t(k)] && !in().prev[size_t(k)]; }
+bool Input::getKeyUp(Key k) { return heard(k) && !in().now[size_t(k)] && in().prev[size_t(k)]; }
+bool Input::textKeyDown(Key k) { return in().now[size_t(k)] && !in().prev[size_t(k)]; }
 bool Input::anyKeyDown() {
     for (size_t i = 1; i < in().now.size(); ++i)
-        if (in().now[i] && !in().prev[i]) return true;
+        if (in().now[i] && !in().prev[i] && heard(static_cast<Key>(i))) return true;
     return false;
+}
+bool Input::keyboardCaptured() { return in().captured; }
+void Input::setKeyboardCaptured(bool captured) {
+    auto& s = in();
+    if (captured) {
+        s.captured = true;
+        s.releaseCapture = false;
+    } else if (s.captured) {
+        s.releaseCapture = true;
+    }
 }
 
 float Input::getAxis(const std::string& name) {
@@ -133,6 +155,12 @@ void Input::beginFrame() {
     auto& s = in();
     s.prev = s.now;
     s.now = s.raw;
+    for (size_t i = 0; i < s.swallowed.size(); ++i)
+        if (!s.now[i]) s.swallowed[i] = false;
+    if (s.releaseCapture) {
+        s.captured = s.releaseCapture = false;
+        for (size_t i = 0; i < s.swallowed.size(); ++i) s.swallowed[i] = s.now[i] || s.prev[i];
+    }
     s.mousePrev = s.mouseNow;
     s.mouseNow = s.mouseRaw;
     s.padPrev = s.padNow;

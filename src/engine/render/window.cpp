@@ -94,6 +94,9 @@ Key keyOf(SDL_Scancode sc) {
         case SDL_SCANCODE_RIGHT: return Key::Right;
         case SDL_SCANCODE_UP: return Key::Up;
         case SDL_SCANCODE_DOWN: return Key::Down;
+        case SDL_SCANCODE_DELETE: return Key::Delete;
+        case SDL_SCANCODE_HOME: return Key::Home;
+        case SDL_SCANCODE_END: return Key::End;
         case SDL_SCANCODE_LSHIFT: return Key::LeftShift;
         case SDL_SCANCODE_RSHIFT: return Key::RightShift;
         case SDL_SCANCODE_LCTRL: return Key::LeftCtrl;
@@ -319,7 +322,7 @@ bool Window::pumpEvents() {
                 Key k = keyOf(e.key.keysym.scancode);
                 bool down = e.type == SDL_KEYDOWN;
                 if (down && e.key.repeat) {
-                    if (k == Key::Backspace || k == Key::Left || k == Key::Right) Ui::keyRepeat(k);
+                    if (k == Key::Backspace || k == Key::Delete || k == Key::Left || k == Key::Right) Ui::keyRepeat(k);
                     break;
                 }
                 if (down && k == Key::F3) s.overlay = !s.overlay;

@@ -113,6 +113,7 @@ namespace detail {
 void setEditingField(InputField* f) {
     InputField* old = st().editing.get();
     st().editing = Ref<InputField>(f);
+    Input::setKeyboardCaptured(f != nullptr);
     if (old && old != f) old->deactivate();
 }
 }  // namespace detail
@@ -274,8 +275,8 @@ void Ui::processInput() {
     layout();
     if (InputField* f = st().editing.get()) {
         if (!Input::textInput().empty()) f->insertText(Input::textInput());
-        for (Key k : {Key::Backspace, Key::Left, Key::Right, Key::Enter, Key::Escape})
-            if (Input::getKeyDown(k) && st().editing.get() == f) f->processKey(k);
+        for (Key k : {Key::Backspace, Key::Delete, Key::Left, Key::Right, Key::Home, Key::End, Key::Enter, Key::Escape})
+            if (Input::textKeyDown(k) && st().editing.get() == f) f->processKey(k);
         for (Key k : st().repeats)
             if (st().editing.get() == f) f->processKey(k);
         st().repeats.clear();
