@@ -30,4 +30,10 @@ inline constexpr char StartGame[] = "StartGame";
 inline constexpr char BackScene[] = "BackScene";
 // ---- the character choice ----
 inline constexpr char Start[] = "Start";
+// ---- the contracts board of the free drive (ContractsViewUIScript) ----
+/// A row's select button is ContractRow followed by the row's number from 1 ("Contract_Row_1").
+inline constexpr char ContractRow[] = "Contract_Row_";
+inline constexpr char GetReward[] = "Contract_GetReward";
+inline constexpr char HideFailedPage[] = "Contract_HideFailed";
+inline constexpr char CloseContracts[] = "Contract_Close";
 }  // namespace Controls
