@@ -83,6 +83,12 @@ public:
         RectTransform* box = container.get();
         Camera* cam = Camera::main();
         if (!box || !cam || !data) return;
+        // Not over the board's pages or the pause menu.
+        bool still = Time::timeScale() <= 0;
+        for (Label& l : labels_)
+            if (still)
+                if (RectTransform* rt = l.rect.get()) rt->gameObject().setActive(false);
+        if (still) return;
         Canvas* canvas = box->gameObject().getComponentInParent<Canvas>();
         float scale = canvas ? canvas->scaleFactor() : 1.0f;
         if (scale <= 0) scale = 1;
@@ -138,14 +144,19 @@ private:
 
 // ---- arrow -----------------------------------------------------------------------------------------------
 
-/// Keeps the arrow's object over the player's car (it turns by itself).
+/// Keeps the arrow's object over the front of the player's car, where the following camera
+/// looks down on it (it turns by itself).
 class FollowPlayerCar : public Component {
 public:
-    float height = 3.1f;
+    float height = 2.3f;
+    float ahead = 2.5f;
     void lateUpdate() override {
         CarController* car = VehiclePackage::activePlayerVehicle();
         if (!car) return;
-        transform().setPosition(car->transform().position() + Vec3{0, height, 0});
+        Vec3 forward = car->transform().rotation() * Vec3::forward();
+        forward.y = 0;
+        if (forward.length() > 1e-3f) forward = forward.normalized();
+        transform().setPosition(car->transform().position() + forward * ahead + Vec3{0, height, 0});
     }
 };
 
@@ -163,7 +174,9 @@ void buildWaypointer() {
     r.mesh = b.take("Waypointer_Arrow");
     r.setSharedMaterial(mat);
     r.castShadows = false;
-    arrow.transform().setLocalScale({1.5f, 1.5f, 1.5f});
+    // Raised at the nose so that it reads as a chevron from behind and above.
+    arrow.transform().setLocalScale({1.1f, 1.1f, 1.1f});
+    arrow.transform().setLocalEulerAngles({-28, 0, 0});
     auto& way = holder.addComponent<Vantori::WaypointerScript>();
     way.arrow = Ref<GameObject>(arrow);
 }
@@ -192,10 +205,12 @@ void buildListPage(Transform& root, ContractsViewUIScript& board) {
                kZoneColor);
     board.contractsTitleText = Ref<Text>(look::text(c, "Contracts_Title", "", 38, {0.5f, 1}, {0, -58}, {740, 46},
                                                     TextAnchor::MiddleCenter, true));
-    const float cols[4] = {-330, -270, 150, 290};
-    const char* heads[4] = {"", "DELIVER TO", "COST / REWARD $", "BEST / LIMIT"};
+    // Columns: number, contract (title and destination), cost / reward, best time / limit.
+    const float colX[4] = {-330, -128, 112, 280};
+    const float colW[4] = {60, 330, 160, 160};
+    const char* heads[4] = {"", "CONTRACT", "COST / REWARD $", "BEST / LIMIT"};
     for (int i = 1; i < 4; ++i)
-        look::text(c, "Contracts_Column", heads[i], 13, {0.5f, 1}, {cols[i] + (i == 1 ? 150.0f : 0.0f), -104}, {i == 1 ? 300.0f : 160.0f, 20},
+        look::text(c, "Contracts_Column", heads[i], 13, {0.5f, 1}, {colX[i], -104}, {colW[i], 20},
                    i == 1 ? TextAnchor::MiddleLeft : TextAnchor::MiddleCenter, true, look::mutedText);
     KeyShortcuts& keys = dim.gameObject().addComponent<KeyShortcuts>();
     const Key rowKeys[3] = {Key::Num1, Key::Num2, Key::Num3};
@@ -206,23 +221,26 @@ void buildListPage(Transform& root, ContractsViewUIScript& board) {
         row.navigable = true;
         Transform& r = row.transform();
         auto& item = row.gameObject().addComponent<ContractItemUIScript>();
-        auto label = [&](const char* n, int size, float x, float w, TextAnchor a, bool bold, Color col) -> Text& {
-            Text& t = look::text(r, n, "", size, {0.5f, 0.5f}, {x, 0}, {w, 60}, a, bold, col);
+        auto label = [&](const char* n, int size, int col, float y, float h, bool bold, Color color) -> Text& {
+            Text& t = look::text(r, n, "", size, {0.5f, 0.5f}, {colX[col], y}, {colW[col], h},
+                                 col == 1 ? TextAnchor::MiddleLeft : TextAnchor::MiddleCenter, bold, color);
             t.raycastTarget = false;
+            t.bestFit = col == 1;
             return t;
         };
-        item.numberText = Ref<Text>(label("Row_Number", 22, cols[0], 60, TextAnchor::MiddleCenter, true, kZoneColor));
-        item.titleText = Ref<Text>(label("Row_Title", 22, cols[1] + 150, 300, TextAnchor::MiddleLeft, true, look::white));
-        item.costRewardText = Ref<Text>(label("Row_CostReward", 22, cols[2], 160, TextAnchor::MiddleCenter, true, look::amber));
-        item.timeText = Ref<Text>(label("Row_Time", 20, cols[3], 160, TextAnchor::MiddleCenter, false, look::teal));
+        item.numberText = Ref<Text>(label("Row_Number", 22, 0, 0, 60, true, kZoneColor));
+        item.titleText = Ref<Text>(label("Row_Title", 21, 1, 11, 30, true, look::white));
+        item.destinationText = Ref<Text>(label("Row_Destination", 15, 1, -16, 22, false, look::mutedText));
+        item.costRewardText = Ref<Text>(label("Row_CostReward", 21, 2, 0, 60, true, look::amber));
+        item.timeText = Ref<Text>(label("Row_Time", 19, 3, 0, 60, false, look::teal));
         board.items.push_back(Ref<ContractItemUIScript>(item));
         keys.press({rowKeys[i]}, {}, row.gameObject());
     }
     Button& close = look::button(c, Controls::CloseContracts, "NOT NOW", look::ButtonStyle::Secondary, {0.5f, 0},
-                                 {-150, 26}, {220, 52}, 20);
+                                 {-240, 26}, {220, 52}, 20);
     keys.press({Key::Backspace}, {GamepadButton::B}, close.gameObject());
     look::text(c, "Contracts_Hint", "Pay the cost, reach the marked zone before the limit.\nFaster than the best time pays the full reward.",
-               14, {0.5f, 0}, {140, 26}, {380, 52}, TextAnchor::MiddleLeft, false, look::mutedText);
+               14, {0.5f, 0}, {130, 26}, {420, 52}, TextAnchor::MiddleLeft, false, look::mutedText);
 
     Image& popup = look::panel(c, "NotEnoughMoney_Popup", {0.55f, 0.08f, 0.08f, 0.96f}, {0.5f, 0.5f}, {0, -10}, {460, 120}, 18);
     popup.outlineWidth = 2;
@@ -251,15 +269,18 @@ GameObject& resultPage(Transform& root, const std::string& name, const std::stri
 
 /// The running contract: title, time left, distance to go; top centre.
 void buildRunningPanel(Transform& root, ContractsViewUIScript& board) {
-    Image& panel = look::panel(root, "Contract_Running", {0.03f, 0.05f, 0.10f, 0.80f}, {0.5f, 1}, {0, -20}, {440, 96}, 16);
+    // Between the money and the drive buttons.
+    Image& panel = look::panel(root, "Contract_Running", {0.03f, 0.05f, 0.10f, 0.80f}, {0, 1}, {292, -22}, {520, 92}, 16);
     panel.outlineWidth = 2;
     panel.outlineColor = kZoneColor;
     Transform& p = panel.transform();
-    board.runningTitleText = Ref<Text>(look::text(p, "Contract_Running_Title", "", 20, {0, 1}, {18, -10}, {250, 28},
-                                                  TextAnchor::MiddleLeft, true, kZoneColor));
-    board.distanceText = Ref<Text>(look::text(p, "Contract_Distance", "", 18, {0, 0}, {18, 12}, {260, 28},
+    Text& title = look::text(p, "Contract_Running_Title", "", 19, {0, 1}, {18, -12}, {300, 28}, TextAnchor::MiddleLeft, true,
+                             kZoneColor);
+    title.bestFit = true;
+    board.runningTitleText = Ref<Text>(title);
+    board.distanceText = Ref<Text>(look::text(p, "Contract_Distance", "", 18, {0, 0}, {18, 14}, {300, 28},
                                               TextAnchor::MiddleLeft, false, look::white));
-    Text& timer = look::text(p, "Contract_Timer", "", 44, {1, 0.5f}, {-16, 0}, {170, 60}, TextAnchor::MiddleRight, true);
+    Text& timer = look::text(p, "Contract_Timer", "", 40, {1, 0.5f}, {-14, 0}, {196, 60}, TextAnchor::MiddleRight, true);
     board.timerText = Ref<Text>(timer);
     board.runningPanel = Ref<GameObject>(panel.gameObject());
 }

@@ -26,6 +26,7 @@ void ContractItemUIScript::show(const Contract& contract, int number, std::funct
     setText(costRewardText, std::to_string(contract.cost) + " / " + std::to_string(contract.reward));
     setText(timeText, formattedTime(contract.bestTime) + " / " + formattedTime(contract.duration));
     setText(titleText, contract.title);
+    setText(destinationText, "to " + contract.destinationName);
     gameObject().setActive(true);
 }
 

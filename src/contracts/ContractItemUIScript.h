@@ -16,7 +16,9 @@ namespace Vantori::Contracts {
 
 class ContractItemUIScript : public engine::Component {
 public:
-    engine::Ref<engine::Text> numberText, costRewardText, timeText, titleText;
+    engine::Ref<engine::Text> numberText, costRewardText, timeText;
+    /// The title, and the destination's name under it ("to North Market").
+    engine::Ref<engine::Text> titleText, destinationText;
     std::function<void(const Contract&)> onSelectAction;
     std::optional<Contract> currentContract;
 
