@@ -236,7 +236,7 @@ TEST_F(ContractsTest, ArrivingPaysByTheDriveTimeAndPausesUntilCollected) {
     const Row rows[] = {{10, 400}, {19.5, 400}, {20.4, 380}, {21.5, 363}, {45.2, 173}, {59.5, 133}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.driveSeconds);
-        Engine::reset();
+        TearDown();  // a fresh game and save directory for every row
         SetUp();
         startContractDrive();
         PlayerModel::instance().setMoney(1000);
@@ -267,9 +267,7 @@ TEST_F(ContractsTest, ArrivingPaysByTheDriveTimeAndPausesUntilCollected) {
         EXPECT_TRUE(shown("Contracts_Page"));
         EXPECT_EQ(offered(), (std::vector<std::string>{"Crate back to Alpha"}));
         EXPECT_EQ(money(), 900 + r.reward);
-        TearDown();
     }
-    SetUp();
 }
 
 TEST_F(ContractsTest, MissingTheDeadlineFailsAtTheNextPollAfterAnAd) {
@@ -383,7 +381,7 @@ TEST_F(ContractsTest, ThePauseMenuOverABoardPageKeepsTheGameStill) {
                           {"failed", Page::Failed, "Contract_Failed", Controls::HideFailedPage}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Engine::reset();
+        TearDown();  // a fresh game and save directory for every row
         SetUp();
         startContractDrive();
         PlayerModel::instance().setMoney(1000);
@@ -412,9 +410,7 @@ TEST_F(ContractsTest, ThePauseMenuOverABoardPageKeepsTheGameStill) {
         if (c.page != Page::Finished) {
             EXPECT_EQ(Time::timeScale(), 1.0f);
         }
-        TearDown();
     }
-    SetUp();
 }
 
 // ---- fuel --------------------------------------------------------------------------------------------------------
@@ -428,7 +424,7 @@ TEST_F(ContractsTest, NoFuelIsUsedWhileAContractIsTaken) {
     const Case cases[] = {{"finished", true, true}, {"failed", true, false}, {"fuel use was off", false, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Engine::reset();
+        TearDown();  // a fresh game and save directory for every row
         SetUp();
         startContractDrive();
         PlayerModel::instance().setMoney(1000);
@@ -444,9 +440,7 @@ TEST_F(ContractsTest, NoFuelIsUsedWhileAContractIsTaken) {
             ASSERT_TRUE(shown("Contract_Failed"));
         }
         EXPECT_EQ(car()->useFuelConsumption, c.fuelUseBefore);
-        TearDown();
     }
-    SetUp();
 }
 
 // ---- where contracts are offered ---------------------------------------------------------------------------
