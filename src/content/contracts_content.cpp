@@ -111,6 +111,9 @@ public:
             rt->gameObject().setActive(visible);
             if (!visible) continue;
             rt->setAnchoredPosition({s.x / scale, s.y / scale});
+            // Far zones get smaller labels, so the names near the horizon crowd less.
+            float size = mathf::clamp(1.1f - s.z / 450.0f, 0.6f, 1.0f);
+            rt->transform().setLocalScale({size, size, 1});
             if (Text* d = label->distance.get()) d->setText(std::to_string(static_cast<int>(s.z)) + " m");
         }
         for (Label& l : labels_)
