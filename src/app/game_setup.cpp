@@ -7,6 +7,7 @@
 #include "content/engine_demo.h"
 #include "content/drive_content.h"
 #include "content/menu_scenes.h"
+#include "hud/WaypointerScript.h"
 #include "platform/ads.h"
 #include "platform/engine.h"
 #include "platform/settings.h"
@@ -52,6 +53,14 @@ std::string firstScene(bool windowed) {
 
 void addGameQueries(ScriptRunner& runner) {
     runner.addQuery("money", [] { return std::to_string(PlayerModel::instance().money()); });
+    // Degrees between the direction arrow's heading and the way to its target; -1 while hidden.
+    runner.addQuery("waypointer_error", [] {
+        auto data = Vantori::WayPointerDataScript::instance();
+        Vantori::WaypointerScript* arrow = data ? data->waypointer.get() : nullptr;
+        if (!arrow || !arrow->shown()) return std::string("-1");
+        const Transform& t = arrow->transform();
+        return std::to_string(Vec3::angle(t.rotation() * Vec3::forward(), data->target - t.position()));
+    });
 }
 
 void printHeadlessSummary(std::ostream& out) {

@@ -8,6 +8,7 @@
 //   bottom centre speedometer (speed, unit) under the tachometer arc and its needle
 //   bottom        the control-type panel: gas, brake and handbrake on the right; steering on
 //                 the left (buttons, a tilt hint, or a steering wheel)
+//   contracts     free drive: the board's pages and the running contract (contracts_content.cpp)
 //   pause menu    "ContinueButton", "RestartButton", "BackToGarage"; steering "LR",
 //                 "Gyroscope", "Wheel"
 // Keys: W/S or arrows drive, A/D steer, Space handbrake, Esc pause (Esc again continues,
@@ -22,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "content/contracts_content.h"
 #include "content/drive_content.h"
 #include "content/drive_parts.h"
 #include "content/free_worlds.h"
@@ -505,6 +507,7 @@ Hud buildHud(const std::string& loadingTitle) {
 
     buildReadyCount(root, type);
     buildNetworkedPieces(root, menu, hud);
+    if (type == Enums::GameType::Local) buildContractsHud(root);
     buildPauseMenu(root, menu);
     buildLoadingScreen(type, menu, hud, loadingTitle);
     if (type == Enums::GameType::Online) buildOnlineNotice();

@@ -1,7 +1,7 @@
 // The free-drive worlds, loaded additively into the drive scene.
 //
 // Every world has: the ground (and roads and ramps) on the ground layer, buildings, ramps for stunts,
-// a "StartPosition" holder (tagged, with a StartPosition component listing two networked start
+// contract positions (from the data asset ContractsDataScript), a "StartPosition" holder (tagged, with a StartPosition component listing two networked start
 // points), a "PolicePositions" holder with four ordered children, "RepairPoint"s spread over
 // the map, walls at its edges, and its own light and sky (set back to the defaults when it goes).
 //
@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "content/contracts_content.h"
 #include "content/drive_content.h"
 #include "content/drive_parts.h"
 #include "drive/StartPosition.h"
@@ -404,6 +405,7 @@ void buildModernCity() {
     buildAvenueLamps(w);
     buildCityEdge(w);
     placeCityPoints(w);
+    placeContractPositions(w.root(), "ModernCity");
 }
 
 // ---- SanFrancisco -------------------------------------------------------------------------------------
@@ -622,6 +624,7 @@ void buildSanFrancisco() {
     buildWaterfrontRamps(w);
     buildSanFranciscoEdges(w, p);
     placeSanFranciscoPoints(w, p);
+    placeContractPositions(w.root(), "SanFrancisco");
 }
 
 }  // namespace

@@ -72,4 +72,10 @@ inline constexpr char Mile[] = "Mile";
 inline constexpr char LowQuality[] = "LowQuality";
 inline constexpr char MediumQuality[] = "MediumQuality";
 inline constexpr char HighQuality[] = "HighQuality";
+// ---- the contracts board of the free drive (ContractsViewUIScript) ----
+/// A row's select button is ContractRow followed by the row's number from 1 ("Contract_Row_1").
+inline constexpr char ContractRow[] = "Contract_Row_";
+inline constexpr char GetReward[] = "Contract_GetReward";
+inline constexpr char HideFailedPage[] = "Contract_HideFailed";
+inline constexpr char CloseContracts[] = "Contract_Close";
 }  // namespace Controls

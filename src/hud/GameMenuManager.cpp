@@ -44,8 +44,8 @@ bool drivesWithPanel(Enums::GameType t) { return t == Enums::GameType::Local || 
 /// Players in the current room; there is no room service yet, so there is never a room.
 int roomPlayerCount() { return 0; }
 
-/// Whether a contract of the contracts board is running; there is no board yet.
-bool contractTaken() { return false; }
+/// Whether a contract of the contracts board is taken.
+bool contractTaken() { return GameManager::Instance().isContractTaken; }
 
 /// The free-drive world name of the networked race.
 constexpr const char* kOnlineWorld = "Online";

@@ -14,8 +14,9 @@
 //  - isRepairing stays set from a refresh press until the pressed button shows again
 //    (refreshButtonHideTime), so the drop of a reset or a recovery is no stunt.
 //  - The networked drives' steps (room player count, kills money, clearing properties,
-//    destroying network views, disconnecting) and the contracts board's "contract taken" have
-//    no service to talk to yet: with no room there is no player to wait for and no contract.
+//    destroying network views, disconnecting) have no service to talk to yet: with no room
+//    there is no player to wait for.
+//  - "A contract is taken" is GameManager::isContractTaken, which the contracts board writes.
 #pragma once
 
 #include <array>

@@ -43,6 +43,9 @@ public:
     bool gameFinished = false;
     /// True while the contracts board pauses the drive.
     bool isShowingContracts = false;
+    /// True while a contract of the free drive is taken (from picking it until its finished or
+    /// failed page); the contracts board writes it, the pause menu and the fuel read it.
+    bool isContractTaken = false;
     /// Set once the robots' route container is ready.
     bool allowSetArenaBotTarget = false;
     engine::Ref<AdditiveSceneManager> additiveSceneManager;
