@@ -8,6 +8,8 @@
 //   pref set int|float|string KEY VALUE
 //   print QUERY                       prints "QUERY = value" on standard output
 //   expect QUERY OP VALUE             OP is == != < <= > >=
+//   autopilot on|off                  the computer driver takes the player's car along the
+//                                     world's route, and gives it back
 //   QUERY: pref int|float|string KEY | scene | timescale | money | object NAME exists|active|x|y|z
 //        | text NAME | tag TAG count
 //
@@ -21,6 +23,12 @@
 #include <map>
 #include <string>
 #include <vector>
+
+#include "platform/object.h"
+
+namespace engine {
+class AIDriver;
+}
 
 namespace app {
 
@@ -54,6 +62,7 @@ private:
     [[noreturn]] void malformed(const std::string& what);
     [[noreturn]] void failed(const std::string& what);
     double number(const std::string& word, const char* what);
+    void autopilot(bool on);
 
     std::ostream& out_;
     std::ostream& err_;
@@ -61,6 +70,7 @@ private:
     std::map<std::string, std::function<std::string()>> queries_;
     std::map<std::string, int> held_;  ///< control name -> pointer id
     int nextPointer_ = 1;
+    engine::Ref<engine::AIDriver> autopilot_;
 };
 
 }  // namespace app
