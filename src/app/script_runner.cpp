@@ -6,7 +6,6 @@
 #include <sstream>
 
 #include "platform/engine.h"
-#include "platform/vehicle.h"
 
 namespace app {
 
@@ -44,6 +43,8 @@ ScriptRunner::ScriptRunner(std::ostream& out, std::ostream& err, float frameSeco
     : out_(out), err_(err), frameSeconds_(frameSeconds) {}
 
 void ScriptRunner::addQuery(const std::string& word, std::function<std::string()> fn) { queries_[word] = std::move(fn); }
+
+void ScriptRunner::addCommand(const std::string& word, Command fn) { commands_[word] = std::move(fn); }
 
 bool ScriptRunner::tokenize(const std::string& line, std::vector<std::string>& words) {
     words.clear();
@@ -102,10 +103,11 @@ int ScriptRunner::runText(const std::string& text, const std::string& name) {
         }
         if (!w.empty()) program.emplace_back(lineNo, std::move(w));
     }
-    static const char* const known[] = {"load", "press", "hold", "release", "key", "wait", "pref", "print", "expect", "autopilot"};
+    static const char* const known[] = {"load", "press", "hold", "release", "key", "wait", "pref", "print", "expect"};
     for (auto& [no, words] : program) {
         bool ok = false;
         for (const char* k : known) ok = ok || words[0] == k;
+        ok = ok || commands_.count(words[0]) > 0;
         if (!ok) {
             err_ << name << ":" << no << ": unknown command '" << words[0] << "'\n";
             return 2;
@@ -352,52 +354,15 @@ void ScriptRunner::run(const std::vector<std::string>& w) {
         }
         return;
     }
-    if (cmd == "autopilot") {
-        const std::string& mode = arg(1, "'on' or 'off'");
-        noMore(2);
-        if (mode != "on" && mode != "off") malformed("autopilot takes 'on' or 'off', not '" + mode + "'");
-        autopilot(mode == "on");
+    if (auto it = commands_.find(cmd); it != commands_.end()) {
+        std::vector<std::string> args(w.begin() + 1, w.end());
+        CommandResult r = it->second(args);
+        if (r.code == 2) malformed(r.message);
+        if (r.code != 0) failed(r.message);
         frames(1);
         return;
     }
     malformed("unknown command '" + cmd + "'");
-}
-
-void ScriptRunner::autopilot(bool on) {
-    // The player's car is driven by the vehicle package's computer driver along the world's
-    // route, and handed back to the player's controls when switched off.
-    CarController* car = VehiclePackage::activePlayerVehicle();
-    AIDriver* pilot = autopilot_.get();
-    if (!on) {
-        if (pilot) pilot->destroy();
-        autopilot_.reset();
-        if (car) {
-            car->externalController = false;
-            car->gasInput = car->brakeInput = car->steerInput = car->handbrakeInput = 0;
-        }
-        return;
-    }
-    if (!car) failed("autopilot: there is no player car to drive");
-    if (pilot && &pilot->gameObject() == &car->gameObject()) return;
-    WaypointsContainer* route = findObjectOfType<WaypointsContainer>();
-    if (!route || route->count() == 0) failed("autopilot: this world has no route for the computer driver");
-    AIDriver& driver = car->gameObject().addComponent<AIDriver>();
-    driver.waypointsContainer = Ref<WaypointsContainer>(route);
-    driver.navigationMode = NavigationMode::FollowWaypoints;
-    driver.targetTag.clear();  // it drives the route and hunts nobody
-    // Start at the route's waypoint nearest ahead of the car.
-    Vec3 pos = car->transform().position(), fwd = car->transform().forward();
-    float best = 1e30f;
-    for (int i = 0; i < route->count(); ++i)
-        if (GameObject* wp = route->waypoint(i)) {
-            Vec3 to = wp->transform().position() - pos;
-            float d = to.length() + (Vec3::dot(to, fwd) < 0 ? 1000.0f : 0.0f);
-            if (d < best) {
-                best = d;
-                driver.currentWaypoint = i;
-            }
-        }
-    autopilot_ = Ref<AIDriver>(driver);
 }
 
 }  // namespace app

@@ -25,6 +25,7 @@
 #include "content/drive_parts.h"
 #include "content/free_worlds.h"
 #include "content/menu_look.h"
+#include "content/pursuit_content.h"
 #include "drive/GameScript.h"
 #include "hud/CountDownTimer.h"
 #include "hud/GameMenuManager.h"
@@ -34,6 +35,7 @@
 #include "hud/TimerUI.h"
 #include "menus/AdditiveSceneManager.h"
 #include "platform/engine.h"
+#include "platform/audio.h"
 #include "platform/render.h"
 #include "platform/ui.h"
 #include "platform/vehicle.h"
@@ -321,7 +323,9 @@ Hud buildHud() {
           {0.25f, 0.22f, 0.30f, 0.82f});
 
     // A short key guide while the drive starts.
-    Image& hintBack = look::panel(u, "Key_Hint", {0.02f, 0.05f, 0.10f, 0.62f}, {0.5f, 1}, {0, -100}, {760, 34}, 17);
+    // In a pursuit the level display takes the top centre; the hint goes under it.
+    const float hintY = type == Enums::GameType::Pursuit ? -150.0f : -100.0f;
+    Image& hintBack = look::panel(u, "Key_Hint", {0.02f, 0.05f, 0.10f, 0.62f}, {0.5f, 1}, {0, hintY}, {760, 34}, 17);
     GameObject& hintRoot = hintBack.gameObject();
     Text& hint = look::text(hintRoot.transform(), "Key_Hint_Text",
                             "W/S drive  \xC2\xB7  A/D steer  \xC2\xB7  Space handbrake  \xC2\xB7  C camera  \xC2\xB7  "
@@ -436,6 +440,7 @@ void buildDriveScene() {
     follow.distance = 7.0f;
     follow.height = 2.4f;
     cam.addComponent<PostProcessLayer>();
+    cam.addComponent<AudioListener>();
     GameObject& post = GameObject::create("PostProcess");
     auto& volume = post.addComponent<PostProcessVolume>();
     volume.bloomIntensity = 0.45f;
@@ -449,6 +454,8 @@ void buildDriveScene() {
 
     GameObject& driveObj = GameObject::create("GameScript");
     auto& drive = driveObj.addComponent<GameScript>();
+    if (GameMenuManager* m = hud.menu)
+        if (GameObject* panel = m->uiPanel.get()) buildPursuitHud(hud.root->transform(), panel->transform(), drive, pursuit);
     drive.gameMenuPanel = Ref<GameObject>(hud.root);
     drive.torqCamera = Ref<GameObject>(cam);
     drive.policeHolder = Ref<GameObject>(police);

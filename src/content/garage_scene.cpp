@@ -14,6 +14,8 @@
 #include "content/free_worlds.h"
 #include "content/menu_look.h"
 #include "content/menu_scenes.h"
+#include "content/pursuit_content.h"
+#include "menus/ChoosePolicePursuit.h"
 #include "hud/InputManager.h"
 #include "hud/KeyShortcuts.h"
 #include "menus/LoadingProgress.h"
@@ -337,7 +339,11 @@ public:
     Ref<GameObject> chooseSceneCanvas;
 
     void start() override {
+        // Straight back from a pursuit: its start screen again.
+        const bool afterPursuit =
+            GameManager::Instance().fromGameToGarage && GameManager::Instance().gameType == Enums::GameType::Pursuit;
         GameManager::Instance().initValues();
+        if (afterPursuit) ChoosePolicePursuitMode::openAfterPursuit();
         MobileControls::setUILocked(false);
         PlayerModel& profile = PlayerModel::instance();
         std::string nickname = profile.PlayerName();
@@ -351,6 +357,11 @@ public:
     }
 
     void update() override {
+        if (InputManager::getSingleTouchBool("Police_Pursuit")) {
+            look::click();
+            ChoosePolicePursuitTypeScript::openFromGarage();
+            return;
+        }
         if (!InputManager::getSingleTouchBool("Start_Button")) return;
         look::click();
         GameManager::Instance().blockRaycast = true;
@@ -413,6 +424,8 @@ void buildGarage() {
                      {340, 84}, 36);
     look::text(bar.transform(), "Start_Hint", "Enter  \xC2\xB7  gamepad A", 16, {0.5f, 0}, {0, 30}, {600, 24},
                TextAnchor::MiddleCenter, false, look::mutedText);
+    Button& pursuitButton = look::button(bar.transform(), "Police_Pursuit", "POLICE PURSUIT", look::ButtonStyle::Secondary,
+                                         {0.5f, 0}, {330, 68}, {260, 72}, 24);
     hub.garageBar = bar.gameObject();
 
     // The world choice, over the garage.
@@ -453,9 +466,13 @@ void buildGarage() {
     loading.root->setActive(false);
     dim.gameObject().setActive(false);
 
-    // Keys: the drive button in the garage; arrows, start and back in the world choice.
-    canvas.gameObject().addComponent<KeyShortcuts>().press({Key::Enter, Key::Space}, {GamepadButton::A},
-                                                            startButton.gameObject());
+    buildPursuitMenus(root, &bar.gameObject());
+
+    // Keys: the drive button in the garage (P the pursuit); arrows, start and back in the world choice.
+    canvas.gameObject()
+        .addComponent<KeyShortcuts>()
+        .press({Key::Enter, Key::Space}, {GamepadButton::A}, startButton.gameObject())
+        .press({Key::P}, {GamepadButton::Y}, pursuitButton.gameObject());
     auto& choiceKeys = dim.gameObject().addComponent<KeyShortcuts>();
     choiceKeys.press({Key::Left, Key::A}, {GamepadButton::DPadLeft, GamepadButton::LeftShoulder}, left.gameObject());
     choiceKeys.press({Key::Right, Key::D}, {GamepadButton::DPadRight, GamepadButton::RightShoulder}, right.gameObject());

@@ -7,3 +7,11 @@ void AdsController::loadAndShowInterstitial(const std::function<void()>& callbac
     engine::Log::info("interstitial '" + gamePlacement + "': no ad provider, continuing");
     if (callback) callback();
 }
+
+bool AdsController::isRewardedInterstitialReady() { return false; }
+
+void AdsController::showRewardedInterstitial(const std::function<void(const std::string&)>& callback,
+                                             const std::string& placement) {
+    engine::Log::info("rewarded video '" + placement + "': no ad provider");
+    if (callback) callback("Failed");
+}

@@ -12,4 +12,10 @@ public:
     /// `callback` (which may be empty). `showAlways` has no effect.
     static void loadAndShowInterstitial(const std::function<void()>& callback, const std::string& gamePlacement,
                                         bool showAlways);
+    /// True when a rewarded video can be shown; never without an ad provider.
+    static bool isRewardedInterstitialReady();
+    /// Shows a rewarded video for `placement`; `callback` gets "Finished", "Skipped" or
+    /// "Failed" (always "Failed" without an ad provider).
+    static void showRewardedInterstitial(const std::function<void(const std::string&)>& callback,
+                                         const std::string& placement);
 };
