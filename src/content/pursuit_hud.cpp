@@ -186,7 +186,7 @@ PursuitLevelFailedPopUpScript& failedPopUp(Transform& parent) {
                TextAnchor::MiddleCenter, false, look::mutedText);
 
     // The car's picture, one per car, on the left.
-    RectTransform& icon = UiFactory::element(c, "Failed_Car", {0, 1}, {40, -130}, {220, 120});
+    RectTransform& icon = UiFactory::element(c, "Failed_Car", {0, 1}, {40, -250}, {220, 120});
     for (const std::string& name : carAssetNames())
         popup.carSprites.push_back(Ref<GameObject>(carPicture(icon.transform(), name, {220, 120})));
     popup.carIcon = Ref<GameObject>(icon.gameObject());
