@@ -7,7 +7,7 @@
 set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root/src" || exit 2
-game="state drive menus hud pursuit multiplayer garage contracts services content"
+game="state drive menus hud pursuit pickups multiplayer garage contracts services content"
 bad=0
 report() { echo "layering: $1"; bad=1; }
 
@@ -17,7 +17,7 @@ for d in $game; do
   [ -n "$hits" ] && report "game code reaches below the platform API:
 $hits"
 done
-hits=$(grep -rnE '#include "(state|drive|menus|hud|pursuit|multiplayer|garage|contracts|services|content|app)/' engine platform)
+hits=$(grep -rnE '#include "(state|drive|menus|hud|pursuit|pickups|multiplayer|garage|contracts|services|content|app)/' engine platform)
 [ -n "$hits" ] && report "the engine or platform includes game headers:
 $hits"
 hits=$(grep -rnE '#include "' platform | grep -v '#include "platform/')

@@ -68,7 +68,7 @@ std::shared_ptr<Sprite> trafficLightSprite(int lit) {
 // ---- level display ---------------------------------------------------------------------------------------
 
 PursuitLevelInfoScript& levelDisplay(Transform& parent, Transform& uiPanel) {
-    Image& card = look::panel(parent, "PursuitLevelInfo", look::card, {0.5f, 1}, {0, -20}, {400, 112}, 16);
+    Image& card = look::panel(parent, "PursuitLevelInfo", look::card, {0.5f, 1}, {-6, -20}, {372, 112}, 16);
     card.outlineWidth = 1.5f;
     card.outlineColor = {look::amber.r, look::amber.g, look::amber.b, 0.5f};
     Transform& c = card.transform();
@@ -93,14 +93,16 @@ PursuitLevelInfoScript& levelDisplay(Transform& parent, Transform& uiPanel) {
     for (int i = 0; i < 6; ++i) {
         Image& slot = look::panel(c, "Star_" + std::to_string(i), {1, 1, 1, 0.08f}, {0.5f, 1},
                                   {-100.0f + 40.0f * static_cast<float>(i), -50}, {32, 28}, 8);
-        // Child 0: the earned star, over the empty one's place.
+        // Child 0: the earned star; over it a faint outline of the star still to earn.
         look::text(slot.transform(), "Star_Earned", "\xE2\x98\x85", 22, {0.5f, 0.5f}, {}, {32, 28},
                    TextAnchor::MiddleCenter, true, look::amber);
+        look::text(slot.transform(), "Star_Empty", "\xE2\x98\x86", 22, {0.5f, 0.5f}, {}, {32, 28},
+                   TextAnchor::MiddleCenter, false, {1, 1, 1, 0.3f});
         info.stars.push_back(Ref<Image>(slot));
     }
 
     look::text(c, "Health_Label", "HEALTH", 13, {0, 0}, {18, 12}, {80, 20}, TextAnchor::MiddleLeft, true, look::teal);
-    Slider& health = look::progressBar(c, "Pursuit_Health", {0, 0}, {92, 16}, {288, 12});
+    Slider& health = look::progressBar(c, "Pursuit_Health", {0, 0}, {92, 16}, {260, 12});
     health.setMinValue(0);
     health.setMaxValue(1);
     health.setValue(1);

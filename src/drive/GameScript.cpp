@@ -245,7 +245,11 @@ Sequence GameScript::setupPoliceCar() {
         auto* siren = police->getComponent<AudioSource>();
         policeAudio = Ref<AudioSource>(siren);
         if (auto* driver = police->getComponent<AIDriver>())
-            if (route && !driver->waypointsContainer) driver->waypointsContainer = Ref<WaypointsContainer>(route);
+            if (route && !driver->waypointsContainer) {
+                driver->waypointsContainer = Ref<WaypointsContainer>(route);
+                // The route names the player's car as the chase target: no need to search.
+                if (route->target) driver->targetTag.clear();
+            }
         if (!chasing) {
             if (siren) siren->setEnabled(false);
             if (auto* driver = police->getComponent<AIDriver>()) startSequence(enableChasingCar(Ref<AIDriver>(driver)));
