@@ -5,8 +5,9 @@
 
 #include "content/menu_look.h"
 #include "content/menu_scenes.h"
-#include "hud/InputManager.h"
-#include "hud/KeyShortcuts.h"
+#include "controls/Controls.h"
+#include "controls/InputManager.h"
+#include "controls/KeyShortcuts.h"
 #include "platform/engine.h"
 #include "platform/ui.h"
 #include "state/PlayerModel.h"
@@ -28,7 +29,7 @@ public:
     void awake() override { characterName = PlayerModel::instance().Character(); }
 
     void update() override {
-        if (confirmed || !InputManager::getSingleTouchBool("Start")) return;
+        if (confirmed || !InputManager::getSingleTouchBool(Controls::Start)) return;
         confirmed = true;
         look::click();
         PlayerModel::instance().setCharacter(characterName);
@@ -70,7 +71,7 @@ void buildChooseCharacter() {
     look::text(card, "Character_Role", "YOUR DRIVER", 20, {0.5f, 0}, {0, 48}, {420, 30}, TextAnchor::MiddleCenter, true,
                look::mutedText);
 
-    Button& start = look::button(root, "Start", "START", look::ButtonStyle::Primary, {0.5f, 0}, {0, 76}, {320, 76}, 32);
+    Button& start = look::button(root, Controls::Start, "START", look::ButtonStyle::Primary, {0.5f, 0}, {0, 76}, {320, 76}, 32);
     look::text(root, "Start_Hint", "Enter  \xC2\xB7  gamepad A", 16, {0.5f, 0}, {0, 42}, {600, 24},
                TextAnchor::MiddleCenter, false, look::mutedText);
 

@@ -10,7 +10,7 @@ namespace content {
 
 void registerDriveContent() {
     drive::nameLayers();
-    // Blob shadows lie on the ground (layer 12) under the car, wherever it is.
+    // Blob shadows lie on the ground (the ground layer) under the car, wherever it is.
     engine::BlobShadow::setGroundProbe([](engine::Vec3 from, float& groundY, engine::Vec3& normal) {
         engine::RaycastHit hit;
         if (!engine::Physics::raycast(from + engine::Vec3{0, 0.5f, 0}, engine::Vec3::down(), hit, 40.0f,

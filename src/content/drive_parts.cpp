@@ -8,10 +8,10 @@ namespace content::drive {
 using namespace engine;
 
 void nameLayers() {
-    Layers::setName(kCarLayer, "Car");
-    Layers::setName(kGroundLayer, "Ground");
-    Layers::setName(kTerrainLayer, "Terrain");
-    Layers::setName(kTreeLayer, "Tree");
+    Layers::setName(GameLayers::Car, GameLayers::CarName);
+    Layers::setName(GameLayers::Ground, GameLayers::GroundName);
+    Layers::setName(GameLayers::Terrain, GameLayers::TerrainName);
+    Layers::setName(GameLayers::Tree, GameLayers::TreeName);
 }
 
 std::shared_ptr<Material> material(Color c, float smoothness, float metallic, Color emission) {

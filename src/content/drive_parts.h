@@ -9,14 +9,15 @@
 #include "platform/math.h"
 #include "platform/object.h"
 #include "platform/render.h"
+#include "state/GameLayers.h"
 
 namespace content::drive {
 
-// Layers of the drive. 9..11 belong to the garage; the ground must be 12.
-inline constexpr int kCarLayer = 8;
-inline constexpr int kGroundLayer = 12;
-inline constexpr int kTerrainLayer = 13;
-inline constexpr int kTreeLayer = 14;
+// Layers of the drive (state/GameLayers.h).
+inline constexpr int kCarLayer = GameLayers::Car;
+inline constexpr int kGroundLayer = GameLayers::Ground;
+inline constexpr int kTerrainLayer = GameLayers::Terrain;
+inline constexpr int kTreeLayer = GameLayers::Tree;
 /// Names the drive's layers (idempotent).
 void nameLayers();
 

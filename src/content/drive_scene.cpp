@@ -20,26 +20,32 @@
 #include <cctype>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "content/drive_content.h"
 #include "content/drive_parts.h"
 #include "content/free_worlds.h"
 #include "content/menu_look.h"
+#include "controls/ClickableItem.h"
+#include "controls/Controls.h"
+#include "controls/KeyShortcuts.h"
+#include "controls/MobileController.h"
 #include "content/pursuit_content.h"
 #include "drive/GameScript.h"
+#include "garage/MainMenuManager.h"
+#include "garage/VehicleCustomizer.h"
 #include "hud/CountDownTimer.h"
 #include "hud/GameMenuManager.h"
-#include "hud/KeyShortcuts.h"
-#include "hud/MobileController.h"
 #include "hud/ReadyPanelScript.h"
 #include "hud/TimerUI.h"
-#include "menus/AdditiveSceneManager.h"
+#include "loading/AdditiveSceneManager.h"
 #include "platform/engine.h"
 #include "platform/audio.h"
 #include "platform/render.h"
 #include "platform/ui.h"
 #include "platform/vehicle.h"
-#include "state/ClickableItem.h"
+#include "pursuit/PolicePursuitManager.h"
+#include "pursuit/PursuitLevelData.h"
 #include "state/GameManager.h"
 #include "state/PlayerModel.h"
 
@@ -231,23 +237,8 @@ struct Hud {
     GameObject* losePopup = nullptr;
 };
 
-Hud buildHud() {
-    Hud hud;
-    const Enums::GameType type = GameManager::Instance().gameType;
-    Canvas& canvas = look::canvas("GameUI", 10);
-    canvas.gameObject().setTag("GameUI");
-    hud.root = &canvas.gameObject();
-    Transform& root = canvas.transform();
-    auto& menu = canvas.gameObject().addComponent<GameMenuManager>();
-    hud.menu = &menu;
-
-    // ---- driving panel ----
-    RectTransform& ui = UiFactory::element(root, "UIPanel", {0.5f, 0.5f});
-    ui.stretch(0);
-    Transform& u = ui.transform();
-    menu.uiPanel = Ref<GameObject>(ui.gameObject());
-
-    // Money, top left.
+/// The money panel, top left.
+void buildMoneyPanel(Transform& u, GameMenuManager& menu) {
     Image& money = look::panel(u, "Money_Panel", look::card, {0, 1}, {24, -24}, {250, 72}, 16);
     money.outlineWidth = 1.5f;
     money.outlineColor = {look::amber.r, look::amber.g, look::amber.b, 0.45f};
@@ -256,31 +247,45 @@ Hud buildHud() {
     menu.moneyText = Ref<Text>(look::text(money.transform(), "Money_Text", "", 28, {0, 1}, {18, -28}, {220, 36},
                                           TextAnchor::MiddleLeft, true));
     menu.moneyPanel = Ref<GameObject>(money.gameObject());
+}
 
-    // Buttons, top right.
-    Button& pause = hudButton(u, "Pause", "II", {1, 1}, {-24, -24}, {64, 64}, 24, look::ButtonStyle::Round);
-    Button& camera = hudButton(u, "Switch Camera", "CAMERA", {1, 1}, {-100, -28}, {108, 56});
-    Button& slow = hudButton(u, "SlowMo", "SLOW-MO", {1, 1}, {-220, -28}, {108, 56});
+/// The drive buttons the key shortcuts also press.
+struct DriveButtons {
+    Button* camera = nullptr;
+    Button* slow = nullptr;
+    Button* reset = nullptr;
+    Button* drift = nullptr;
+    Button* lights = nullptr;
+};
+
+/// Pause, camera, slow motion and reset top right; drift and lights on the left, each with
+/// its state.
+DriveButtons buildDriveButtons(Transform& u, GameMenuManager& menu) {
+    hudButton(u, Controls::Pause, "II", {1, 1}, {-24, -24}, {64, 64}, 24, look::ButtonStyle::Round);
+    Button& camera = hudButton(u, Controls::SwitchCamera, "CAMERA", {1, 1}, {-100, -28}, {108, 56});
+    Button& slow = hudButton(u, Controls::SlowMo, "SLOW-MO", {1, 1}, {-220, -28}, {108, 56});
     if (Transform* label = slow.transform().find("Text"))
         slow.gameObject().addComponent<SlowMotionLook>().label = Ref<Text>(label->gameObject().getComponent<Text>());
-    Button& reset = hudButton(u, "Refresh", "RESET", {1, 1}, {-340, -28}, {108, 56});
+    Button& reset = hudButton(u, Controls::Refresh, "RESET", {1, 1}, {-340, -28}, {108, 56});
     menu.refresh = Ref<GameObject>(reset.gameObject());
 
-    // Drift and lights, left, each with its state.
-    Button& drift = hudButton(u, "DriftMode", "DRIFT", {0, 1}, {24, -120}, {150, 56});
+    Button& drift = hudButton(u, Controls::DriftMode, "DRIFT", {0, 1}, {24, -120}, {150, 56});
     Text& driftState = look::text(drift.transform(), "Drift_State", "OFF", 16, {1, 0.5f}, {-12, 0}, {50, 30},
                                   TextAnchor::MiddleRight, true, Color(GameMenuManager::driftOffColor));
     driftState.raycastTarget = false;
     if (Transform* label = drift.transform().find("Text")) label->gameObject().getComponent<RectTransform>()->setAnchoredPosition({-22, 0});
     menu.driftOnOff = Ref<Text>(driftState);
-    Button& lights = hudButton(u, "FrontLights", "LIGHTS", {0, 1}, {24, -186}, {150, 56});
+    Button& lights = hudButton(u, Controls::FrontLights, "LIGHTS", {0, 1}, {24, -186}, {150, 56});
     Text& lightState = look::text(lights.transform(), "Lights_State", "Off", 16, {1, 0.5f}, {-12, 0}, {50, 30},
                                   TextAnchor::MiddleRight, true, look::mutedText);
     lightState.raycastTarget = false;
     if (Transform* label = lights.transform().find("Text")) label->gameObject().getComponent<RectTransform>()->setAnchoredPosition({-22, 0});
     menu.lightsOnOff = Ref<Text>(lightState);
+    return {&camera, &slow, &reset, &drift, &lights};
+}
 
-    // Speedometer and tachometer, bottom centre.
+/// The speedometer and the tachometer (its needle runs on a Bezier path), bottom centre.
+void buildSpeedometer(Transform& u, GameMenuManager& menu) {
     Image& dial = look::panel(u, "Speedometer", {0.02f, 0.05f, 0.10f, 0.72f}, {0.5f, 0}, {0, 18}, {300, 168}, 26);
     dial.outlineWidth = 1.5f;
     dial.outlineColor = {look::teal.r, look::teal.g, look::teal.b, 0.35f};
@@ -314,17 +319,21 @@ Hud buildHud() {
         Ref<Text>(look::text(d, "Speed_Text", "0", 56, {0.5f, 0}, {0, 44}, {220, 64}, TextAnchor::MiddleCenter, true));
     menu.kmOrMiPerhour = Ref<Text>(
         look::text(d, "Speed_Unit", "Km/h", 18, {0.5f, 0}, {0, 18}, {120, 26}, TextAnchor::MiddleCenter, true, look::teal));
+}
 
-    // The three control-type panels, and a handbrake for all of them.
+/// The three control-type panels, and a handbrake for all of them.
+void buildControlPanels(Transform& u, GameMenuManager& menu) {
     menu.controlTypeMenus[0] = Ref<GameObject>(controlPanel(u, "Controls_LR", Enums::ControlType::LR));
     menu.controlTypeMenus[1] = Ref<GameObject>(controlPanel(u, "Controls_Tilt", Enums::ControlType::Gyro));
     menu.controlTypeMenus[2] = Ref<GameObject>(controlPanel(u, "Controls_Wheel", Enums::ControlType::Wheel));
     pedal(u, "Handbrake", "HAND\nBRAKE", OnScreenRole::Handbrake, {1, 0}, {-176, 176}, {118, 64},
           {0.25f, 0.22f, 0.30f, 0.82f});
+}
 
-    // A short key guide while the drive starts.
+/// A short key guide while the drive starts.
+void buildKeyHint(Transform& u) {
     // In a pursuit the level display takes the top centre; the hint goes under it.
-    const float hintY = type == Enums::GameType::Pursuit ? -150.0f : -100.0f;
+    const float hintY = GameManager::Instance().gameType == Enums::GameType::Pursuit ? -150.0f : -100.0f;
     Image& hintBack = look::panel(u, "Key_Hint", {0.02f, 0.05f, 0.10f, 0.62f}, {0.5f, 1}, {0, hintY}, {760, 34}, 17);
     GameObject& hintRoot = hintBack.gameObject();
     Text& hint = look::text(hintRoot.transform(), "Key_Hint_Text",
@@ -334,16 +343,20 @@ Hud buildHud() {
     auto& fading = hintRoot.addComponent<FadingHint>();
     fading.text = Ref<Text>(hint);
     fading.back = Ref<Image>(hintBack);
+}
 
-    auto& keys = addDrivePauseKeys(ui.gameObject());
-    keys.press({Key::C}, {GamepadButton::Y}, camera.gameObject())
-        .press({Key::L}, {GamepadButton::DPadUp}, lights.gameObject())
-        .press({Key::R}, {GamepadButton::DPadDown}, reset.gameObject())
-        .press({Key::F}, {GamepadButton::DPadLeft}, drift.gameObject())
-        .press({Key::T}, {GamepadButton::DPadRight}, slow.gameObject());
-    (void)pause;
+/// The keyboard and gamepad press the drive buttons too.
+void addDriveKeys(GameObject& ui, const DriveButtons& b) {
+    auto& keys = addDrivePauseKeys(ui);
+    keys.press({Key::C}, {GamepadButton::Y}, b.camera->gameObject())
+        .press({Key::L}, {GamepadButton::DPadUp}, b.lights->gameObject())
+        .press({Key::R}, {GamepadButton::DPadDown}, b.reset->gameObject())
+        .press({Key::F}, {GamepadButton::DPadLeft}, b.drift->gameObject())
+        .press({Key::T}, {GamepadButton::DPadRight}, b.slow->gameObject());
+}
 
-    // ---- ready count ----
+/// The ready count of the free drives.
+void buildReadyCount(Transform& root, Enums::GameType type) {
     if (type == Enums::GameType::Local || type == Enums::GameType::Traffic) {
         RectTransform& ready = UiFactory::element(root, "ReadyPanel", {0.5f, 0.5f}, {0, 90}, {600, 140});
         Text& readyText = look::text(ready.transform(), "Ready_Text", "", 96, {0.5f, 0.5f}, {}, {600, 140},
@@ -353,8 +366,11 @@ Hud buildHud() {
         readyText.raycastTarget = false;
         ready.gameObject().addComponent<ReadyPanelScript>().mainText = Ref<Text>(readyText);
     }
+}
 
-    // ---- networked drives' pieces (shown by their own steps) ----
+/// The networked drives' pieces, shown by their own steps: the waiting notice, the countdown,
+/// the health bar.
+void buildNetworkedPieces(Transform& root, GameMenuManager& menu, Hud& hud) {
     Image& waiting = look::panel(root, "WaitingForPlayers", look::card, {0.5f, 0.5f}, {0, 120}, {520, 70}, 18);
     look::text(waiting.transform(), "Waiting_Text", "WAITING FOR PLAYERS\xE2\x80\xA6", 26, {0.5f, 0.5f}, {}, {520, 70},
                TextAnchor::MiddleCenter, true, look::teal);
@@ -377,8 +393,10 @@ Hud buildHud() {
     hud.healthText = &look::text(healthBar.transform(), "Health_Text", "100%", 18, {1, 0.5f}, {-14, 0}, {70, 30},
                                  TextAnchor::MiddleRight, true);
     healthBar.gameObject().setActive(false);
+}
 
-    // ---- pause menu ----
+/// The pause menu: continue, restart, back to the garage and the steering choice.
+void buildPauseMenu(Transform& root, GameMenuManager& menu) {
     Image& dim = look::panel(root, "PausedPanel", {0.0f, 0.02f, 0.05f, 0.74f}, {0.5f, 0.5f}, {}, {1280, 720}, 0, true);
     dim.rectTransform()->stretch(0);
     Transform& pm = dim.transform();
@@ -387,15 +405,15 @@ Hud buildHud() {
     card.outlineColor = {look::teal.r, look::teal.g, look::teal.b, 0.4f};
     Transform& c = card.transform();
     look::text(c, "Pause_Title", "PAUSED", 44, {0.5f, 1}, {0, -26}, {500, 56}, TextAnchor::MiddleCenter, true);
-    Button& cont = look::button(c, "ContinueButton", "CONTINUE", look::ButtonStyle::Primary, {0.5f, 1}, {0, -104},
+    Button& cont = look::button(c, Controls::ContinueButton, "CONTINUE", look::ButtonStyle::Primary, {0.5f, 1}, {0, -104},
                                 {380, 74}, 30);
-    look::button(c, "RestartButton", "RESTART", look::ButtonStyle::Secondary, {0.5f, 1}, {0, -192}, {380, 64}, 26);
-    Button& garage = look::button(c, "BackToGarage", "BACK TO GARAGE", look::ButtonStyle::Secondary, {0.5f, 1},
+    look::button(c, Controls::RestartButton, "RESTART", look::ButtonStyle::Secondary, {0.5f, 1}, {0, -192}, {380, 64}, 26);
+    Button& garage = look::button(c, Controls::BackToGarage, "BACK TO GARAGE", look::ButtonStyle::Secondary, {0.5f, 1},
                                   {0, -268}, {380, 64}, 26);
     look::text(c, "Steering_Label", "STEERING", 15, {0.5f, 1}, {0, -352}, {400, 22}, TextAnchor::MiddleCenter, true,
                look::teal);
     auto& highlight = dim.gameObject().addComponent<ControlTypeHighlight>();
-    const std::pair<const char*, const char*> types[3] = {{"LR", "BUTTONS"}, {"Gyroscope", "TILT"}, {"Wheel", "WHEEL"}};
+    const std::pair<const char*, const char*> types[3] = {{Controls::LR, "BUTTONS"}, {Controls::Gyroscope, "TILT"}, {Controls::Wheel, "WHEEL"}};
     for (int i = 0; i < 3; ++i) {
         Button& b = look::button(c, types[i].first, types[i].second, look::ButtonStyle::Secondary, {0.5f, 1},
                                  {-128.0f + 128.0f * static_cast<float>(i), -386}, {116, 52}, 18);
@@ -411,19 +429,63 @@ Hud buildHud() {
         .press({Key::Backspace}, {}, garage.gameObject());
     dim.gameObject().setActive(false);
     menu.pausedPanel = Ref<GameObject>(dim.gameObject());
+}
 
-    // ---- loading screen, over everything ----
-    std::string world = worldDisplayName(PlayerModel::instance().savedPositionSceneName<GameScript>());
+/// The loading screen, over everything.
+void buildLoadingScreen(Enums::GameType type, GameMenuManager& menu, Hud& hud) {
+    std::string world = worldDisplayName(PlayerModel::instance().savedPositionSceneName());
     if (type == Enums::GameType::Pursuit) world = "the pursuit";
     look::LoadingScreen loading = look::loadingScreen("Drive_Loading", upper("Loading " + world), 60);
     loading.title->bestFit = true;
     menu.loader = Ref<GameObject>(loading.root);
     hud.loaderBar = loading.bar;
     hud.loaderMessage = loading.message;
+}
+
+Hud buildHud() {
+    Hud hud;
+    const Enums::GameType type = GameManager::Instance().gameType;
+    Canvas& canvas = look::canvas("GameUI", 10);
+    canvas.gameObject().setTag("GameUI");
+    hud.root = &canvas.gameObject();
+    Transform& root = canvas.transform();
+    auto& menu = canvas.gameObject().addComponent<GameMenuManager>();
+    hud.menu = &menu;
+
+    // The driving panel.
+    RectTransform& ui = UiFactory::element(root, "UIPanel", {0.5f, 0.5f});
+    ui.stretch(0);
+    Transform& u = ui.transform();
+    menu.uiPanel = Ref<GameObject>(ui.gameObject());
+    buildMoneyPanel(u, menu);
+    const DriveButtons buttons = buildDriveButtons(u, menu);
+    buildSpeedometer(u, menu);
+    buildControlPanels(u, menu);
+    buildKeyHint(u);
+    addDriveKeys(ui.gameObject(), buttons);
+
+    buildReadyCount(root, type);
+    buildNetworkedPieces(root, menu, hud);
+    buildPauseMenu(root, menu);
+    buildLoadingScreen(type, menu, hud);
     return hud;
 }
 
 // ---- scene ---------------------------------------------------------------------------------------------------
+
+/// The drive controller meets the modules beside and above it: the garage hub takes the car it
+/// makes, the pursuit follows it, and the world loader gets the pursuit's worlds.
+void connectDrive(GameScript& drive) {
+    drive.onPlayerCarCreated.subscribe(drive, [](GameObject& car) {
+        if (auto* customizer = car.getComponent<VehicleCustomizer>())
+            MainMenuManager::Instance().setCurrentCustomizableVehicle(customizer);
+    });
+    PolicePursuitManager::followDrive(drive);
+    std::vector<std::string> worlds;
+    if (GameManager::Instance().gameType == Enums::GameType::Pursuit)
+        if (auto levels = Resources::loadAsset<PursuitLevelData>(PursuitLevelData::resourcePath)) worlds = levels->scenes;
+    AdditiveSceneManager::pursuitWorlds = std::move(worlds);
+}
 
 void buildDriveScene() {
     nameLayers();
@@ -463,6 +525,7 @@ void buildDriveScene() {
     drive.Timer = Ref<GameObject>(hud.timer);
     drive.healthSlider = Ref<Slider>(hud.health);
     drive.healthText = Ref<Text>(hud.healthText);
+    connectDrive(drive);
     GameObject& loaderObj = GameObject::create("AdditiveSceneManager");
     auto& loader = loaderObj.addComponent<AdditiveSceneManager>();
     loader.loaderSlider = Ref<Slider>(hud.loaderBar);

@@ -1,6 +1,6 @@
 // The free-drive worlds, loaded additively into the drive scene.
 //
-// Every world has: the ground (and roads and ramps) on layer 12, buildings, ramps for stunts,
+// Every world has: the ground (and roads and ramps) on the ground layer, buildings, ramps for stunts,
 // a "StartPosition" holder (tagged, with a StartPosition component listing two networked start
 // points), a "PolicePositions" holder with four ordered children, "RepairPoint"s spread over
 // the map, walls at its edges, and its own light and sky (set back to the defaults when it goes).
@@ -14,7 +14,7 @@
 
 #include "content/drive_content.h"
 #include "content/drive_parts.h"
-#include "multiplayer/StartPosition.h"
+#include "drive/StartPosition.h"
 #include "platform/engine.h"
 #include "platform/physics.h"
 #include "platform/render.h"
@@ -260,10 +260,8 @@ Color facadeTint(int i, int j) {
     return tints[static_cast<std::size_t>(hash01(i, j, 77) * 5.99f)];
 }
 
-void buildModernCity() {
-    WorldKit w("ModernCity_World");
-    w.sun(14.6f, 600.0f);
-
+/// The paved ground and the grid of avenues and streets with their crossings.
+void buildCityStreets(WorldKit& w) {
     auto pavement = material({1, 1, 1, 1}, 0.2f);
     pavement->mainTexture = pavementTexture();
     w.groundSlab("Ground", {0, 0, 0}, {2 * kCityEdge + 40, 2 * kCityEdge + 40}, 0.0f, pavement, 16.0f);
@@ -276,8 +274,12 @@ void buildModernCity() {
     }
     for (int i = -kGrid; i <= kGrid; ++i)
         for (int j = -kGrid; j <= kGrid; ++j) w.crossing({static_cast<float>(i) * kBlock, 0.001f, static_cast<float>(j) * kBlock}, kRoadWidth);
+}
 
-    // Blocks: (bi, bj) is the block between roads bi and bi+1 (x) and bj and bj+1 (z).
+/// The blocks between the roads: buildings, taller towards the centre, and a park; one block
+/// is left open for the stunt plaza.
+void buildCityBlocks(WorldKit& w) {
+    // Block (bi, bj) lies between roads bi and bi+1 (x) and bj and bj+1 (z).
     auto grass = material({1, 1, 1, 1}, 0.05f);
     grass->mainTexture = grassTexture();
     const float inner = kBlock - kRoadWidth;
@@ -315,21 +317,24 @@ void buildModernCity() {
                 w.building(base, {width, height, depth}, 0, facadeTint(bi * 3 + k, bj), bi + bj + k);
             }
         }
+}
 
-    // The stunt plaza: a kicker line, the big launch ramp with its landing, cones.
-    {
-        Vec3 c{0.5f * kBlock, 0, -1.5f * kBlock};
-        w.ramp(c + Vec3{-18, 0, -25}, {7, 1.6f, 8}, 0, "Plaza_Kicker");
-        w.ramp(c + Vec3{0, 0, -28}, {9, 4.0f, 16}, 0, "Launch_Ramp");
-        w.ramp(c + Vec3{0, 0, 28}, {9, 3.0f, 14}, 180, "Landing_Ramp");
-        w.ramp(c + Vec3{18, 0, 10}, {7, 1.6f, 8}, 180, "Plaza_Kicker");
-        for (int k = 0; k < 12; ++k) {
-            float a = static_cast<float>(k) / 12.0f * 6.2831853f;
-            w.cone(c + Vec3{std::cos(a) * 9.0f + 20.0f, 0, std::sin(a) * 9.0f + 18.0f});
-        }
+/// The stunt plaza: a kicker line, the big launch ramp with its landing, cones.
+void buildStuntPlaza(WorldKit& w) {
+    Vec3 c{0.5f * kBlock, 0, -1.5f * kBlock};
+    w.ramp(c + Vec3{-18, 0, -25}, {7, 1.6f, 8}, 0, "Plaza_Kicker");
+    w.ramp(c + Vec3{0, 0, -28}, {9, 4.0f, 16}, 0, "Launch_Ramp");
+    w.ramp(c + Vec3{0, 0, 28}, {9, 3.0f, 14}, 180, "Landing_Ramp");
+    w.ramp(c + Vec3{18, 0, 10}, {7, 1.6f, 8}, 180, "Plaza_Kicker");
+    for (int k = 0; k < 12; ++k) {
+        float a = static_cast<float>(k) / 12.0f * 6.2831853f;
+        w.cone(c + Vec3{std::cos(a) * 9.0f + 20.0f, 0, std::sin(a) * 9.0f + 18.0f});
     }
+}
 
-    // Kickers along the avenues and streets, facing the way the traffic would go.
+/// Kickers along the avenues and streets, facing the way the traffic would go, and the gap
+/// jump on the east avenue.
+void buildCityKickers(WorldKit& w) {
     w.ramp({0, 0, -100}, {7, 1.8f, 8}, 0, "Start_Kicker");  // 50 m ahead of the start
     w.ramp({-kBlock, 0, -30}, {7, 1.6f, 8}, 0);
     w.ramp({kBlock, 0, 40}, {7, 1.6f, 8}, 180);
@@ -338,15 +343,19 @@ void buildModernCity() {
     // The gap jump on the east avenue: up, over 18 m, down.
     w.ramp({2 * kBlock, 0, -40}, {9, 3.0f, 12}, 0, "Gap_Ramp");
     w.ramp({2 * kBlock, 0, 6}, {9, 3.0f, 12}, 180, "Gap_Landing");
+}
 
-    // Lamps along the start avenue.
+/// Lamps along the start avenue.
+void buildAvenueLamps(WorldKit& w) {
     for (int k = -4; k <= 4; ++k) {
         float z = static_cast<float>(k) * 40.0f + 20.0f;
         w.lamp({-kRoadWidth * 0.5f - 1.0f, 0, z}, 90);
         w.lamp({kRoadWidth * 0.5f + 1.0f, 0, z}, -90);
     }
+}
 
-    // The city's edge: walls, and towers beyond them for a skyline.
+/// The city's edge: walls, and towers beyond them for a skyline.
+void buildCityEdge(WorldKit& w) {
     const float e = kCityEdge;
     w.wall({0, 0.9f, e}, {2 * e, 1.8f, 1.0f});
     w.wall({0, 0.9f, -e}, {2 * e, 1.8f, 1.0f});
@@ -359,13 +368,28 @@ void buildModernCity() {
         float s = 24.0f + 16.0f * hash01(k, 3, 4);
         w.building({std::cos(a) * r, 0, std::sin(a) * r}, {s, h, s}, -a * mathf::Rad2Deg, facadeTint(k, 9), k);
     }
+}
 
+/// Where the drive starts, where the police start, and the repair points.
+void placeCityPoints(WorldKit& w) {
     w.startPosition({0, 0.05f, -150}, 0);
     w.policePositions({0, 0.05f, -170}, 0);
     for (Vec3 p : {Vec3{0, 0, -120}, Vec3{kBlock, 0, 0}, Vec3{-kBlock, 0, kBlock}, Vec3{2 * kBlock, 0, -2 * kBlock},
                    Vec3{-2 * kBlock, 0, 2 * kBlock}, Vec3{0, 0, 2 * kBlock}, Vec3{-2 * kBlock, 0, -kBlock},
                    Vec3{2 * kBlock, 0, kBlock}, Vec3{0.5f * kBlock, 0, -1.5f * kBlock + 40}})
         w.repairPoint(p);
+}
+
+void buildModernCity() {
+    WorldKit w("ModernCity_World");
+    w.sun(14.6f, 600.0f);
+    buildCityStreets(w);
+    buildCityBlocks(w);
+    buildStuntPlaza(w);
+    buildCityKickers(w);
+    buildAvenueLamps(w);
+    buildCityEdge(w);
+    placeCityPoints(w);
 }
 
 // ---- SanFrancisco -------------------------------------------------------------------------------------
@@ -468,17 +492,8 @@ void victorian(WorldKit& w, Vec3 base, Vec3 size, float yaw, int seed) {
     part(&house->transform(), "Bay_Window", unitBox(), trim, {0, 0, -size.z * 0.5f - 0.5f}, {size.x * 0.45f, size.y * 0.6f, 1.0f});
 }
 
-void buildSanFrancisco() {
-    WorldKit w("SanFrancisco_World");
-    w.sun(17.0f, 700.0f);
-    RenderSettings::Environment& env = RenderSettings::environment();
-    env.fogColor = {0.95f, 0.72f, 0.55f, 1};
-    env.skyHorizon = {0.98f, 0.66f, 0.42f, 1};
-
-    Profile p = sanFranciscoProfile();
-    sanFranciscoTerrain(w, p);
-
-    // The bay: water below the seawall, the far shore and a red bridge on the horizon.
+/// The bay: water below the seawall, the far shore and a red bridge on the horizon.
+void buildSanFranciscoBay(WorldKit& w) {
     auto water = material({1, 1, 1, 1}, 0.9f, 0.1f);
     water->mainTexture = waterTexture();
     water->textureScale = {40, 20};
@@ -497,8 +512,10 @@ void buildSanFrancisco() {
     auto shore = material({0.36f, 0.40f, 0.30f, 1}, 0.05f);
     part(&w.root(), "Far_Shore", unitSphere(), shore, {-260, -20, -700}, {520, 90, 160});
     part(&w.root(), "Far_Shore", unitSphere(), shore, {300, -30, -740}, {600, 110, 180});
+}
 
-    // Roads: the waterfront avenue, three streets over the hills, the terrace streets.
+/// Roads: the waterfront avenue, three streets over the hills, the terrace streets.
+void buildSanFranciscoRoads(WorldKit& w, const Profile& p) {
     w.road({0, 0, 0}, kRoadWidth + 4, 2 * kSfHalfWidth, 90);
     for (float x : {-120.0f, 0.0f, 120.0f}) sanFranciscoHillRoad(w, p, x);
     for (float z : {70.0f, 140.0f, 210.0f, 300.0f}) {
@@ -507,9 +524,11 @@ void buildSanFrancisco() {
         for (float x : {-120.0f, 0.0f, 120.0f}) w.crossing({x, y + 0.01f, z}, kRoadWidth);
     }
     for (float x : {-120.0f, 0.0f, 120.0f}) w.crossing({x, 0.01f, 0}, kRoadWidth + 4);
+}
 
-    // Painted houses line both sides of the hill streets, facing them; apartment blocks stand
-    // on the terraces between the streets.
+/// Painted houses line both sides of the hill streets, facing them; apartment blocks stand on
+/// the terraces between the streets; palm-like trees along the waterfront.
+void buildSanFranciscoHouses(WorldKit& w, const Profile& p) {
     int seed = 0;
     auto nearTerraceStreet = [](float z) {
         for (float sz : {70.0f, 140.0f, 210.0f, 300.0f})
@@ -533,13 +552,17 @@ void buildSanFrancisco() {
     // Palm-like trees along the waterfront.
     for (int k = -9; k <= 9; ++k)
         if (k != 0) w.tree({static_cast<float>(k) * 21.0f, 0, -20}, 1.0f, k);
+}
 
-    // Ramps on the waterfront: a kicker pair and a big launch at the west end.
+/// Ramps on the waterfront: a kicker pair and a big launch at the west end.
+void buildWaterfrontRamps(WorldKit& w) {
     w.ramp({-60, 0, 0}, {8, 1.8f, 8}, 90, "Waterfront_Kicker");
     w.ramp({60, 0, 0}, {8, 1.8f, 8}, 270, "Waterfront_Kicker");
     w.ramp({-175, 0, -4}, {10, 3.5f, 14}, 270, "Waterfront_Launch");
+}
 
-    // Edges: the seawall over the bay, walls round the rest.
+/// Edges: the seawall over the bay, walls round the rest (the side walls follow the hills).
+void buildSanFranciscoEdges(WorldKit& w, const Profile& p) {
     w.wall({0, 0.7f, kSfSeawall + 0.5f}, {2 * kSfHalfWidth, 1.4f, 1.0f});
     w.wall({0, p.at(kSfNorth) + 0.9f, kSfNorth - 0.5f}, {2 * kSfHalfWidth, 1.8f, 1.0f});
     for (float x : {-kSfHalfWidth, kSfHalfWidth}) {
@@ -558,13 +581,33 @@ void buildSanFrancisco() {
             r.setSharedMaterial(material({0.72f, 0.71f, 0.68f, 1}, 0.15f));
         }
     }
+}
 
+/// Where the drive starts, where the police start, and the repair points.
+void placeSanFranciscoPoints(WorldKit& w, const Profile& p) {
     w.startPosition({0, 0.05f, -32}, 0);
     w.policePositions({-20, 0.05f, -34}, 90);
     for (Vec3 q : {Vec3{0, 0, -12}, Vec3{-120, 0, 0}, Vec3{120, 0, 0}, Vec3{-160, 0, 0}, Vec3{160, 0, 0}})
         w.repairPoint(q);
     for (float z : {70.0f, 140.0f, 210.0f, 300.0f})
         for (float x : {-60.0f, 60.0f}) w.repairPoint({x, p.at(z), z});
+}
+
+void buildSanFrancisco() {
+    WorldKit w("SanFrancisco_World");
+    w.sun(17.0f, 700.0f);
+    RenderSettings::Environment& env = RenderSettings::environment();
+    env.fogColor = {0.95f, 0.72f, 0.55f, 1};
+    env.skyHorizon = {0.98f, 0.66f, 0.42f, 1};
+
+    Profile p = sanFranciscoProfile();
+    sanFranciscoTerrain(w, p);
+    buildSanFranciscoBay(w);
+    buildSanFranciscoRoads(w, p);
+    buildSanFranciscoHouses(w, p);
+    buildWaterfrontRamps(w);
+    buildSanFranciscoEdges(w, p);
+    placeSanFranciscoPoints(w, p);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/engine.h"
+#include "state/PlayerModel.h"
 
 namespace content {
 
@@ -47,7 +48,7 @@ public:
     bool isSelectableControl() const override { return true; }
     void onPointerClick(PointerEventData&) override {
         ++clicks;
-        Prefs::setInt("money", Prefs::getInt("money", 50000) + 100);
+        PlayerModel::Keys::money.set(PlayerModel::Keys::money.get() + 100);
         Log::info("demo: paid 100");
     }
     std::string displayedText() const override { return "Pay 100 (" + std::to_string(clicks) + ")"; }

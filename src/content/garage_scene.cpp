@@ -14,11 +14,12 @@
 #include "content/free_worlds.h"
 #include "content/menu_look.h"
 #include "content/menu_scenes.h"
+#include "controls/Controls.h"
+#include "controls/InputManager.h"
+#include "controls/KeyShortcuts.h"
+#include "loading/LoadingProgress.h"
 #include "content/pursuit_content.h"
 #include "menus/ChoosePolicePursuit.h"
-#include "hud/InputManager.h"
-#include "hud/KeyShortcuts.h"
-#include "menus/LoadingProgress.h"
 #include "multiplayer/VehicleScript.h"
 #include "platform/physics.h"
 #include "platform/engine.h"
@@ -277,16 +278,16 @@ public:
     void update() override {
         if (starting) return;
         int n = static_cast<int>(freeDriveWorlds().size());
-        if (InputManager::getSingleTouchBool("RightScene")) {
+        if (InputManager::getSingleTouchBool(Controls::RightScene)) {
             look::click();
             select((currentSceneIndex + 1) % n);
         }
-        if (InputManager::getSingleTouchBool("LeftScene")) {
+        if (InputManager::getSingleTouchBool(Controls::LeftScene)) {
             look::click();
             select((currentSceneIndex - 1 + n) % n);
         }
-        if (InputManager::getSingleTouchBool("StartGame")) startGame();
-        else if (InputManager::getSingleTouchBool("BackScene")) back();
+        if (InputManager::getSingleTouchBool(Controls::StartGame)) startGame();
+        else if (InputManager::getSingleTouchBool(Controls::BackScene)) back();
     }
 
 private:
@@ -357,12 +358,12 @@ public:
     }
 
     void update() override {
-        if (InputManager::getSingleTouchBool("Police_Pursuit")) {
+        if (InputManager::getSingleTouchBool(Controls::PolicePursuit)) {
             look::click();
             ChoosePolicePursuitTypeScript::openFromGarage();
             return;
         }
-        if (!InputManager::getSingleTouchBool("Start_Button")) return;
+        if (!InputManager::getSingleTouchBool(Controls::StartButton)) return;
         look::click();
         GameManager::Instance().blockRaycast = true;
         if (GameObject* bar = garageBar.get()) bar->setActive(false);
@@ -372,15 +373,8 @@ public:
 
 // ---- interface -------------------------------------------------------------------------------------------------
 
-void buildGarage() {
-    look::soundEffects();
-    buildShowroom();
-
-    Canvas& canvas = look::canvas("Garage_UI");
-    Transform& root = canvas.transform();
-    auto& hub = canvas.gameObject().addComponent<GarageShowroom>();
-
-    // Player, top left.
+/// The player's name, top left.
+void buildPlayerPanel(Transform& root, GarageShowroom& hub) {
     Image& player = look::panel(root, "Player_Panel", look::card, {0, 1}, {24, -24}, {300, 76}, 16);
     player.outlineWidth = 1.5f;
     player.outlineColor = {look::teal.r, look::teal.g, look::teal.b, 0.3f};
@@ -388,8 +382,10 @@ void buildGarage() {
                true, look::teal);
     hub.nicknameText = look::text(player.transform(), "Nickname_Text", "", 28, {0, 1}, {20, -32}, {260, 36},
                                   TextAnchor::MiddleLeft, true);
+}
 
-    // Money, top right.
+/// The money, top right.
+void buildMoneyPanel(Transform& root, GarageShowroom& hub) {
     Image& money = look::panel(root, "Money_Panel", look::card, {1, 1}, {-24, -24}, {260, 76}, 16);
     money.outlineWidth = 1.5f;
     money.outlineColor = {look::amber.r, look::amber.g, look::amber.b, 0.45f};
@@ -397,8 +393,10 @@ void buildGarage() {
                true, look::amber);
     hub.playerMoney = look::text(money.transform(), "Money_Text", "", 30, {1, 1}, {-20, -32}, {220, 36},
                                  TextAnchor::MiddleRight, true);
+}
 
-    // The car, top centre.
+/// The car's name and price and whether it is owned, top centre.
+void buildCarPanel(Transform& root, GarageShowroom& hub) {
     Image& carCard = look::panel(root, "Car_Panel", look::card, {0.5f, 1}, {0, -24}, {520, 112}, 18);
     carCard.outlineWidth = 1.5f;
     carCard.outlineColor = {look::teal.r, look::teal.g, look::teal.b, 0.3f};
@@ -416,19 +414,33 @@ void buildGarage() {
     look::text(badge.transform(), "Owned_Text", "OWNED", 16, {0.5f, 0.5f}, {}, {110, 30}, TextAnchor::MiddleCenter,
                true, look::teal);
     hub.ownedBadge = badge.gameObject();
+}
 
-    // The drive button, bottom centre.
+/// The drive button, bottom centre; returns the button.
+Button& buildDriveBar(Transform& root, GarageShowroom& hub) {
     RectTransform& bar = UiFactory::element(root, "Garage_Bar", {0.5f, 0}, {0, 0}, {1280, 170});
     Button& startButton =
-        look::button(bar.transform(), "Start_Button", "DRIVE", look::ButtonStyle::Primary, {0.5f, 0}, {0, 62},
+        look::button(bar.transform(), Controls::StartButton, "DRIVE", look::ButtonStyle::Primary, {0.5f, 0}, {0, 62},
                      {340, 84}, 36);
     look::text(bar.transform(), "Start_Hint", "Enter  \xC2\xB7  gamepad A", 16, {0.5f, 0}, {0, 30}, {600, 24},
                TextAnchor::MiddleCenter, false, look::mutedText);
-    Button& pursuitButton = look::button(bar.transform(), "Police_Pursuit", "POLICE PURSUIT", look::ButtonStyle::Secondary,
-                                         {0.5f, 0}, {330, 68}, {260, 72}, 24);
+    look::button(bar.transform(), Controls::PolicePursuit, "POLICE PURSUIT", look::ButtonStyle::Secondary, {0.5f, 0},
+                 {330, 68}, {260, 72}, 24);
     hub.garageBar = bar.gameObject();
+    return startButton;
+}
 
-    // The world choice, over the garage.
+/// The world choice over the garage, hidden until the drive button is pressed.
+struct WorldChoice {
+    GameObject* root = nullptr;
+    WorldChoicePanel* panel = nullptr;
+    Button* left = nullptr;
+    Button* right = nullptr;
+    Button* back = nullptr;
+    Button* start = nullptr;
+};
+
+WorldChoice buildWorldChoice(Transform& root, GarageShowroom& hub, GameObject& garageBar) {
     Image& dim = look::panel(root, "World_Choice", {0.0f, 0.02f, 0.05f, 0.72f}, {0.5f, 0.5f}, {}, {1280, 720}, 0, true);
     dim.rectTransform()->stretch(0);
     Transform& choice = dim.transform();
@@ -441,9 +453,9 @@ void buildGarage() {
     auto& panel = dim.gameObject().addComponent<WorldChoicePanel>();
     int seed = 7;
     for (const FreeWorld& w : freeDriveWorlds()) panel.pictures.push_back(worldPicture(pictureHolder.transform(), w, seed += 31));
-    Button& left = look::button(card, "LeftScene", "\xE2\x97\x80", look::ButtonStyle::Round, {0.5f, 1}, {-340, -160},
+    Button& left = look::button(card, Controls::LeftScene, "\xE2\x97\x80", look::ButtonStyle::Round, {0.5f, 1}, {-340, -160},
                                 {64, 64}, 24);
-    Button& right = look::button(card, "RightScene", "\xE2\x96\xB6", look::ButtonStyle::Round, {0.5f, 1}, {340, -160},
+    Button& right = look::button(card, Controls::RightScene, "\xE2\x96\xB6", look::ButtonStyle::Round, {0.5f, 1}, {340, -160},
                                  {64, 64}, 24);
     for (std::size_t i = 0; i < freeDriveWorlds().size(); ++i) {
         float x = (static_cast<float>(i) - (static_cast<float>(freeDriveWorlds().size()) - 1) * 0.5f) * 26.0f;
@@ -454,30 +466,48 @@ void buildGarage() {
                             look::mutedText);
     panel.infoText = info;
     Button& backButton =
-        look::button(card, "BackScene", "BACK", look::ButtonStyle::Secondary, {0.5f, 0}, {-150, 30}, {220, 66}, 26);
+        look::button(card, Controls::BackScene, "BACK", look::ButtonStyle::Secondary, {0.5f, 0}, {-150, 30}, {220, 66}, 26);
     Button& startGame =
-        look::button(card, "StartGame", "START", look::ButtonStyle::Primary, {0.5f, 0}, {140, 30}, {280, 66}, 28);
-    panel.garageBar = bar.gameObject();
+        look::button(card, Controls::StartGame, "START", look::ButtonStyle::Primary, {0.5f, 0}, {140, 30}, {280, 66}, 28);
+    panel.garageBar = &garageBar;
     hub.chooseSceneCanvas = dim.gameObject();
+    return {&dim.gameObject(), &panel, &left, &right, &backButton, &startGame};
+}
+
+void buildGarage() {
+    look::soundEffects();
+    buildShowroom();
+
+    Canvas& canvas = look::canvas("Garage_UI");
+    Transform& root = canvas.transform();
+    auto& hub = canvas.gameObject().addComponent<GarageShowroom>();
+    buildPlayerPanel(root, hub);
+    buildMoneyPanel(root, hub);
+    buildCarPanel(root, hub);
+    Button& startButton = buildDriveBar(root, hub);
+    const WorldChoice choice = buildWorldChoice(root, hub, *hub.garageBar);
+    WorldChoicePanel& panel = *choice.panel;
+    GameObject& dim = *choice.root;
 
     look::LoadingScreen loading = look::loadingScreen("Garage_Loading", "STARTING THE DRIVE");
     panel.loadingRoot = *loading.root;
     panel.loadingBar = *loading.bar;
     loading.root->setActive(false);
-    dim.gameObject().setActive(false);
+    dim.setActive(false);
 
-    buildPursuitMenus(root, &bar.gameObject());
+    // The pursuit's screens, opened by "Police_Pursuit".
+    buildPursuitMenus(root, hub.garageBar.get());
 
     // Keys: the drive button in the garage (P the pursuit); arrows, start and back in the world choice.
     canvas.gameObject()
         .addComponent<KeyShortcuts>()
         .press({Key::Enter, Key::Space}, {GamepadButton::A}, startButton.gameObject())
-        .press({Key::P}, {GamepadButton::Y}, pursuitButton.gameObject());
-    auto& choiceKeys = dim.gameObject().addComponent<KeyShortcuts>();
-    choiceKeys.press({Key::Left, Key::A}, {GamepadButton::DPadLeft, GamepadButton::LeftShoulder}, left.gameObject());
-    choiceKeys.press({Key::Right, Key::D}, {GamepadButton::DPadRight, GamepadButton::RightShoulder}, right.gameObject());
-    choiceKeys.press({Key::Enter, Key::Space}, {GamepadButton::A}, startGame.gameObject());
-    choiceKeys.press({Key::Escape, Key::Backspace}, {GamepadButton::B, GamepadButton::Back}, backButton.gameObject());
+        .press({Key::P}, {GamepadButton::Y}, hub.garageBar->transform().find(Controls::PolicePursuit)->gameObject());
+    auto& choiceKeys = dim.addComponent<KeyShortcuts>();
+    choiceKeys.press({Key::Left, Key::A}, {GamepadButton::DPadLeft, GamepadButton::LeftShoulder}, choice.left->gameObject());
+    choiceKeys.press({Key::Right, Key::D}, {GamepadButton::DPadRight, GamepadButton::RightShoulder}, choice.right->gameObject());
+    choiceKeys.press({Key::Enter, Key::Space}, {GamepadButton::A}, choice.start->gameObject());
+    choiceKeys.press({Key::Escape, Key::Backspace}, {GamepadButton::B, GamepadButton::Back}, choice.back->gameObject());
 }
 
 }  // namespace

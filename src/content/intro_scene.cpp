@@ -5,8 +5,8 @@
 
 #include "content/menu_look.h"
 #include "content/menu_scenes.h"
-#include "hud/KeyShortcuts.h"
-#include "menus/IntroLoader.h"
+#include "controls/KeyShortcuts.h"
+#include "loading/IntroLoader.h"
 #include "platform/engine.h"
 #include "platform/ui.h"
 

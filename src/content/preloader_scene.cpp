@@ -1,7 +1,7 @@
 // "preLoader": a loading screen while "Garage" loads.
 #include "content/menu_look.h"
 #include "content/menu_scenes.h"
-#include "menus/preLoadingScript.h"
+#include "loading/preLoadingScript.h"
 #include "platform/engine.h"
 
 namespace content {

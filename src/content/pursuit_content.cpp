@@ -23,7 +23,7 @@
 #include "content/drive_content.h"
 #include "content/drive_parts.h"
 #include "content/pursuit_content.h"
-#include "multiplayer/StartPosition.h"
+#include "drive/StartPosition.h"
 #include "multiplayer/VehicleScript.h"
 #include "pickups/Pickups.h"
 #include "platform/audio.h"

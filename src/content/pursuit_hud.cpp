@@ -16,6 +16,7 @@
 #include "content/drive_parts.h"
 #include "content/menu_look.h"
 #include "content/pursuit_content.h"
+#include "controls/Controls.h"
 #include "drive/GameScript.h"
 #include "pickups/Pickups.h"
 #include "platform/engine.h"
@@ -108,8 +109,8 @@ PursuitLevelInfoScript& levelDisplay(Transform& parent, Transform& uiPanel) {
     health.setValue(1);
     info.healthSlider = Ref<Slider>(health);
 
-    if (Transform* p = uiPanel.find("Pause")) info.pause = Ref<GameObject>(p->gameObject());
-    if (Transform* r = uiPanel.find("Refresh")) info.refresh = Ref<GameObject>(r->gameObject());
+    if (Transform* p = uiPanel.find(Controls::Pause)) info.pause = Ref<GameObject>(p->gameObject());
+    if (Transform* r = uiPanel.find(Controls::Refresh)) info.refresh = Ref<GameObject>(r->gameObject());
     card.gameObject().setActive(false);
     return info;
 }
@@ -243,8 +244,8 @@ void fuelGauge(Transform& uiPanel, Transform& canvas) {
                look::amber);
     look::text(o, "Fuel_Offer_Text", "Fill the tank to drive on", 20, {0.5f, 1}, {0, -76}, {500, 28},
                TextAnchor::MiddleCenter, false, look::mutedText);
-    Button& ad = look::button(o, "ad", "WATCH A VIDEO", look::ButtonStyle::Secondary, {0.5f, 0}, {-130, 34}, {240, 66}, 22);
-    Button& money = look::button(o, "FuelMoney", "REFUEL  100 $", look::ButtonStyle::Primary, {0.5f, 0}, {130, 34},
+    Button& ad = look::button(o, Controls::Ad, "WATCH A VIDEO", look::ButtonStyle::Secondary, {0.5f, 0}, {-130, 34}, {240, 66}, 22);
+    Button& money = look::button(o, Controls::FuelMoney, "REFUEL  100 $", look::ButtonStyle::Primary, {0.5f, 0}, {130, 34},
                                  {240, 66}, 22);
     fuel.adButton = Ref<GameObject>(ad.gameObject());
     fuel.moneyButton = Ref<GameObject>(money.gameObject());

@@ -15,7 +15,8 @@
 #include "content/drive_content.h"
 #include "content/menu_look.h"
 #include "content/pursuit_content.h"
-#include "hud/KeyShortcuts.h"
+#include "controls/Controls.h"
+#include "controls/KeyShortcuts.h"
 #include "menus/ChoosePolicePursuit.h"
 #include "platform/engine.h"
 #include "platform/ui.h"
@@ -135,7 +136,7 @@ ChoosePolicePursuitTypeScript& difficultyScreen(Transform& canvas) {
     screen.carName = Ref<Text>(car);
     RectTransform& pictures = UiFactory::element(c, "Pursuit_Pictures", {0.5f, 1}, {0, -108}, {600, 230});
     for (int i = 0; i < 3; ++i) screen.sceneSprites.push_back(Ref<GameObject>(worldPicture(pictures.transform(), i)));
-    const std::pair<const char*, const char*> modes[3] = {{"EasyMode", "EASY"}, {"MediumMode", "MEDIUM"}, {"HardMode", "HARD"}};
+    const std::pair<const char*, const char*> modes[3] = {{Controls::EasyMode, "EASY"}, {Controls::MediumMode, "MEDIUM"}, {Controls::HardMode, "HARD"}};
     Ref<Image>* targets[3] = {&screen.easyChoosed, &screen.mediumChoosed, &screen.hardChoosed};
     std::vector<Button*> modeButtons;
     for (int i = 0; i < 3; ++i) {
@@ -146,8 +147,8 @@ ChoosePolicePursuitTypeScript& difficultyScreen(Transform& canvas) {
     }
     look::text(c, "Pursuit_Type_Hint", "Survive each level's countdown. Police rams cost health; repair kits appear "
                "from level 2.", 17, {0.5f, 1}, {0, -446}, {740, 26}, TextAnchor::MiddleCenter, false, look::mutedText);
-    Button& back = look::button(c, "Back", "BACK", look::ButtonStyle::Secondary, {0.5f, 0}, {-150, 30}, {220, 66}, 26);
-    Button& play = look::button(c, "Play", "NEXT", look::ButtonStyle::Primary, {0.5f, 0}, {140, 30}, {280, 66}, 28);
+    Button& back = look::button(c, Controls::Back, "BACK", look::ButtonStyle::Secondary, {0.5f, 0}, {-150, 30}, {220, 66}, 26);
+    Button& play = look::button(c, Controls::Play, "NEXT", look::ButtonStyle::Primary, {0.5f, 0}, {140, 30}, {280, 66}, 28);
     dim.gameObject()
         .addComponent<KeyShortcuts>()
         .press({Key::Num1}, {}, modeButtons[0]->gameObject())
@@ -193,9 +194,9 @@ ChoosePolicePursuitMode& startScreen(Transform& canvas) {
     }
     screen.currentRecordsPanel = Ref<RecordsPanel>(panel);
 
-    Button& start = look::button(c, "Start_Pursuit", "HOLD TO START", look::ButtonStyle::Primary, {0.5f, 0}, {140, 34},
+    Button& start = look::button(c, Controls::StartPursuit, "HOLD TO START", look::ButtonStyle::Primary, {0.5f, 0}, {140, 34},
                                  {340, 76}, 28);
-    Button& back = look::button(c, "BackPursuit", "BACK", look::ButtonStyle::Secondary, {0.5f, 0}, {-190, 34}, {220, 66}, 26);
+    Button& back = look::button(c, Controls::BackPursuit, "BACK", look::ButtonStyle::Secondary, {0.5f, 0}, {-190, 34}, {220, 66}, 26);
     back.onClick.addListener(screen, [&screen] { screen.onBack(); });
     look::text(c, "Pursuit_Start_Hint", "Hold the button (or Enter) to start the run", 16, {0.5f, 0}, {0, 118}, {700, 24},
                TextAnchor::MiddleCenter, false, look::mutedText);

@@ -289,7 +289,8 @@ public:
 // ---- world -------------------------------------------------------------------------------------------------
 
 /// Builds the track and its surroundings; returns the lamp glass, which glows at night.
-std::shared_ptr<Material> buildWorld(const Palette& pal) {
+/// The sun, the sky and the fog of the afternoon.
+void addSun() {
     GameObject& sunObj = GameObject::create("Sun");
     Light& sun = sunObj.addComponent<Light>();
     sun.type = LightType::Directional;
@@ -298,10 +299,11 @@ std::shared_ptr<Material> buildWorld(const Palette& pal) {
     RenderSettings::environment() = RenderSettings::Environment{};
     // The sky and fog now; the sun itself follows once it is awake (DemoHud::start).
     RenderSettings::setTimeOfDay(15.4f);
+}
 
-    GameObject& world = GameObject::create("World");
-    Transform& w = world.transform();
-
+/// The grass field and the asphalt pad with its lane paint: a ring of dashes and two straight
+/// lines.
+void buildTrack(Transform& w, const Palette& pal) {
     auto grass = mat({1, 1, 1, 1}, 0.05f);
     grass->mainTexture = makeTexture(128, "grass", grassShade);
     grass->textureScale = {90, 90};
@@ -314,7 +316,6 @@ std::shared_ptr<Material> buildWorld(const Palette& pal) {
     auto& pad = part(w, "Track", Mesh::plane(200, 200, 4), asphalt, {0, 0, 0}, {1, 1, 1});
     pad.castShadows = false;
 
-    // Lane paint: a ring of dashes and two straight lines.
     auto paint = mat({0.92f, 0.92f, 0.88f, 1}, 0.3f);
     auto paintY = mat({0.98f, 0.78f, 0.15f, 1}, 0.3f);
     for (int i = 0; i < 48; ++i) {
@@ -328,8 +329,10 @@ std::shared_ptr<Material> buildWorld(const Palette& pal) {
         auto& l = part(w, "Line", pal.box, paintY, {x, 0.01f, 0}, {0.25f, 0.02f, 190.0f});
         l.castShadows = false;
     }
+}
 
-    // Ramps, barriers, cones.
+/// Ramps, barriers, cones.
+void buildObstacles(Transform& w, const Palette& pal) {
     auto stripes = mat({1, 1, 1, 1}, 0.35f);
     stripes->mainTexture = makeTexture(64, "stripes", stripeShade);
     stripes->mainTexture->wrapMode = TextureWrapMode::Repeat;
@@ -349,8 +352,10 @@ std::shared_ptr<Material> buildWorld(const Palette& pal) {
         part(w, "Cone Band", pal.cylinder, coneBand, p + Vec3{0, 0.45f, 0}, {0.34f, 0.12f, 0.34f});
         part(w, "Cone Base", pal.box, cone, p + Vec3{0, 0.03f, 0}, {0.55f, 0.06f, 0.55f});
     }
+}
 
-    // A burning barrel: fire, smoke, sparks.
+/// A burning barrel: fire, smoke and its glow.
+void buildBurningBarrel(Transform& w, const Palette& pal) {
     auto barrel = mat({0.55f, 0.12f, 0.08f, 1}, 0.35f, 0.4f);
     part(w, "Barrel", pal.cylinder, barrel, {6.5f, 0.5f, 16.0f}, {0.7f, 1.0f, 0.7f});
     GameObject& fire = GameObject::create("Barrel Fire", w);
@@ -366,7 +371,10 @@ std::shared_ptr<Material> buildWorld(const Palette& pal) {
     gl.color = {1.0f, 0.55f, 0.2f, 1};
     gl.intensity = 2.2f;
     gl.range = 9.0f;
+}
 
+/// The stunt pyro at the big ramp: a fireball with sparks every few seconds.
+void buildStuntPyro(Transform& w) {
     GameObject& pyro = GameObject::create("Stunt Pyro", w);
     pyro.transform().setLocalPosition({18, 1.5f, 30});
     auto& stunt = pyro.addComponent<StuntPyro>();
@@ -380,8 +388,10 @@ std::shared_ptr<Material> buildWorld(const Palette& pal) {
     spps.playOnAwake = false;
     stunt.fireball = Ref<ParticleSystem>(&fbps);
     stunt.sparks = Ref<ParticleSystem>(&spps);
+}
 
-    // Trees around the field.
+/// Trees around the field.
+void buildTrees(Transform& w, const Palette& pal) {
     auto bark = mat({0.36f, 0.25f, 0.16f, 1}, 0.1f);
     auto leaves = mat({0.20f, 0.42f, 0.17f, 1}, 0.1f);
     auto leaves2 = mat({0.28f, 0.50f, 0.20f, 1}, 0.1f);
@@ -394,8 +404,10 @@ std::shared_ptr<Material> buildWorld(const Palette& pal) {
         part(w, "Crown", pal.sphere, i % 2 ? leaves : leaves2, p + Vec3{0, 4.3f * s, 0}, {4.2f * s, 3.8f * s, 4.2f * s});
         part(w, "Crown", pal.sphere, leaves, p + Vec3{0.8f * s, 5.6f * s, 0.4f * s}, {2.8f * s, 2.6f * s, 2.8f * s});
     }
+}
 
-    // Town blocks in the distance: what the draw distance and fog act on.
+/// Town blocks in the distance: what the draw distance and fog act on.
+void buildTownBlocks(Transform& w) {
     auto facade = mat({1, 1, 1, 1}, 0.2f);
     facade->mainTexture = makeTexture(128, "facade", facadeShade);
     facade->textureScale = {1.0f / 24.0f, 1.0f / 24.0f};
@@ -407,8 +419,11 @@ std::shared_ptr<Material> buildWorld(const Palette& pal) {
         Vec3 p{std::cos(a) * r, h * 0.5f, std::sin(a) * r};
         part(w, "Building", Mesh::box({wdt, h, wdt * 0.8f}), facade, p, {1, 1, 1}, {0, -a * mathf::Rad2Deg, 0});
     }
+}
 
-    // Street lamps along the straight: they light up at night.
+/// Street lamps along the straight: they light up at night. Returns their glass, whose glow
+/// follows the time of day.
+std::shared_ptr<Material> buildStreetLamps(Transform& w, const Palette& pal) {
     auto pole = mat({0.35f, 0.37f, 0.40f, 1}, 0.5f, 0.6f);
     auto lampGlass = mat({1.0f, 0.92f, 0.7f, 1}, 0.6f);
     lampGlass->emission = {1.0f, 0.85f, 0.55f, 1};
@@ -430,18 +445,29 @@ std::shared_ptr<Material> buildWorld(const Palette& pal) {
     return lampGlass;
 }
 
+std::shared_ptr<Material> buildWorld(const Palette& pal) {
+    addSun();
+    GameObject& world = GameObject::create("World");
+    Transform& w = world.transform();
+    buildTrack(w, pal);
+    buildObstacles(w, pal);
+    buildBurningBarrel(w, pal);
+    buildStuntPyro(w);
+    buildTrees(w, pal);
+    buildTownBlocks(w);
+    return buildStreetLamps(w, pal);
+}
+
 // ---- car ---------------------------------------------------------------------------------------------------
 
-GameObject& buildCar(const Palette& pal) {
-    GameObject& car = GameObject::create("DemoCar");
-    car.setTag("Player");
-    car.transform().setPosition({-6, 0, -4});
-    car.transform().setEulerAngles({0, 35, 0});
-    auto& blob = car.addComponent<BlobShadow>();
-    blob.size = {2.5f, 5.0f};
-    blob.opacity = 0.75f;
-    Transform& c = car.transform();
+/// The car's body under `c`: painted shell, glass, trim, stripes, lights and their beams.
+struct CarBody {
+    GameObject* body = nullptr;
+    /// The black trim, shared with the wheels' spokes.
+    std::shared_ptr<Material> trim;
+};
 
+CarBody buildCarBody(Transform& c, const Palette& pal) {
     GameObject& bodyObj = GameObject::create("Body", c);
     Transform& b = bodyObj.transform();
     auto paintMat = mat({0.82f, 0.05f, 0.07f, 1}, 0.85f, 0.3f);
@@ -490,14 +516,20 @@ GameObject& buildCar(const Palette& pal) {
         l.range = 30.0f;
         l.spotAngle = 50.0f;
     }
+    return {&bodyObj, trim};
+}
 
+/// The engine's loop.
+void addEngineSound(GameObject& car) {
     auto& engineSound = car.addComponent<AudioSource>();
     engineSound.clip = engineClip();
     engineSound.loop = true;
     engineSound.playOnAwake = true;
     engineSound.volume = 0.22f;
-    auto& driver = car.addComponent<DemoCarDriver>();
-    driver.body = Ref<GameObject>(&bodyObj);
+}
+
+/// Four wheels that the driver turns and spins, with tyre smoke at the rear ones.
+void buildCarWheels(Transform& c, const Palette& pal, DemoCarDriver& driver, const std::shared_ptr<Material>& trim) {
     auto rubber = mat({0.06f, 0.06f, 0.06f, 1}, 0.2f);
     auto rim = mat({0.78f, 0.78f, 0.80f, 1}, 0.85f, 1.0f);
     const Vec3 spots[4] = {{-0.86f, 0.38f, 1.38f}, {0.86f, 0.38f, 1.38f}, {-0.86f, 0.38f, -1.38f}, {0.86f, 0.38f, -1.38f}};
@@ -520,6 +552,10 @@ GameObject& buildCar(const Palette& pal) {
             (i == 2 ? driver.smokeLeft : driver.smokeRight) = Ref<ParticleSystem>(&ps);
         }
     }
+}
+
+/// The exhaust's smoke.
+void addExhaust(Transform& c) {
     GameObject& exhaust = GameObject::create("Exhaust", c);
     exhaust.transform().setLocalPosition({0.55f, 0.35f, -2.35f});
     exhaust.transform().setLocalEulerAngles({-100, 0, 0});
@@ -532,6 +568,23 @@ GameObject& buildCar(const Palette& pal) {
     ex.startColor = {0.7f, 0.7f, 0.72f, 0.35f};
     ex.midColor = {0.7f, 0.7f, 0.72f, 0.18f};
     ex.startSpeed = {1.0f, 2.0f};
+}
+
+GameObject& buildCar(const Palette& pal) {
+    GameObject& car = GameObject::create("DemoCar");
+    car.setTag("Player");
+    car.transform().setPosition({-6, 0, -4});
+    car.transform().setEulerAngles({0, 35, 0});
+    auto& blob = car.addComponent<BlobShadow>();
+    blob.size = {2.5f, 5.0f};
+    blob.opacity = 0.75f;
+    Transform& c = car.transform();
+    const CarBody body = buildCarBody(c, pal);
+    addEngineSound(car);
+    auto& driver = car.addComponent<DemoCarDriver>();
+    driver.body = Ref<GameObject>(body.body);
+    buildCarWheels(c, pal, driver, body.trim);
+    addExhaust(c);
     return car;
 }
 

@@ -3,22 +3,18 @@
 #include <cmath>
 #include <string>
 
+#include "controls/Controls.h"
+#include "controls/InputManager.h"
+#include "drive/DriveMenu.h"
+#include "drive/DrivenCar.h"
 #include "drive/PursuitScreenHooks.h"
-
-#include "garage/VehicleCustomizer.h"
-#include "hud/GameMenuManager.h"
-#include "hud/InputManager.h"
-#include "hud/ReadyPanelScript.h"
-#include "menus/AdditiveSceneManager.h"
-#include "menus/MainMenuManager.h"
-#include "multiplayer/ArenaPlayerScript.h"
-#include "multiplayer/StartPosition.h"
-#include "multiplayer/VehicleScript.h"
+#include "drive/StartPosition.h"
+#include "loading/AdditiveSceneManager.h"
 #include "platform/engine.h"
 #include "platform/physics.h"
+#include "platform/process_wide.h"
 #include "platform/ui.h"
 #include "platform/vehicle.h"
-#include "pursuit/PolicePursuitManager.h"
 #include "services/AdsController.h"
 #include "state/GameManager.h"
 #include "state/PlayerModel.h"
@@ -52,12 +48,7 @@ bool networked(Enums::GameType t) { return t == Enums::GameType::Online || t == 
 GameScript* GameScript::Instance() { return running().get(); }
 
 Event<>& GameScript::enterNewLevelAction() {
-    static Event<> action;
-    static const bool resettable = [] {
-        Engine::onReset([] { action.clear(); });
-        return true;
-    }();
-    (void)resettable;
+    static ProcessWide<Event<>> action;
     return action;
 }
 
@@ -67,16 +58,15 @@ void GameScript::closeInputs() { MobileControls::setUILocked(true); }
 Sequence GameScript::goToGarage(float seconds) {
     co_await waitSeconds(seconds);
     GameManager::Instance().fromGameToGarage = true;
-    if (GameMenuManager* menu = GameMenuManager::instance()) menu->Garage();
+    if (DriveMenu* menu = DriveMenu::runningMenu()) menu->Garage();
 }
 
 // ---- wake ------------------------------------------------------------------------------------------
 
 void GameScript::awake() {
-    AdditiveSceneManager::bindDriveController<GameScript>();
     running() = Ref<GameScript>(this);
     GameManager& state = GameManager::Instance();
-    _isOnline = PlayerModel::instance().savedPositionSceneName<GameScript>() == "Online";
+    _isOnline = PlayerModel::instance().savedPositionSceneName() == "Online";
 
     VehiclePackage::setBehaviourType(BehaviourType::Racing);
 
@@ -112,7 +102,7 @@ void GameScript::awake() {
             break;
         case Enums::GameType::Online:
             showHealthBar(false);
-            if (GameMenuManager* menu = GameMenuManager::instance()) setActive(menu->waitingForPlayers, true);
+            if (DriveMenu* menu = DriveMenu::runningMenu()) menu->showWaitingForPlayers();
             state.gameFinished = false;
             startSequence(wait(false));
             break;
@@ -138,16 +128,14 @@ GameObject* GameScript::createPlayerCar() {
     }
     GameObject* car = instantiate(*prefab);
     playerCar = Ref<GameObject>(car);
-    if (car)
-        if (auto* customizer = car->getComponent<VehicleCustomizer>())
-            MainMenuManager::Instance().setCurrentCustomizableVehicle(customizer);
+    if (car) onPlayerCarCreated.invoke(*car);
     return car;
 }
 
 void GameScript::placeCar(GameObject& car, const GameObject& start) const {
     Vec3 offset{};
-    if (auto* vs = car.getComponent<VehicleScript>())
-        if (GameObject* bottom = vs->bottom.get()) offset = car.transform().position() - bottom->transform().position();
+    if (auto* driven = car.getComponent<DrivenCar>())
+        if (GameObject* bottom = driven->standingPoint()) offset = car.transform().position() - bottom->transform().position();
     car.transform().setPositionAndRotation(start.transform().position() + offset, start.transform().rotation());
 }
 
@@ -175,12 +163,14 @@ Sequence GameScript::AwakeAsync() {
     if (!car) co_return;
     if (GameObject* police = GameObject::findWithTag("PolicePositions")) police->destroy();
     if (auto* controller = car->getComponent<CarController>()) state.torq_CarController = Ref<Component>(controller);
-    if (auto* arena = car->getComponent<ArenaPlayerScript>()) arena->destroy();
+    if (auto* driven = car->getComponent<DrivenCar>()) driven->removeArenaParts();
     car->setActive(true);
     // The loading screen goes with the car's arrival rather than before its placing, so the
     // world is never seen for a frame without the car and its camera.
-    if (GameMenuManager* menu = GameMenuManager::instance()) menu->setLoader(false);
-    ReadyPanelScript::canCount() = true;
+    if (DriveMenu* menu = DriveMenu::runningMenu()) {
+        menu->setLoader(false);
+        menu->allowReadyCount();
+    }
 }
 
 // ---- pursuit ---------------------------------------------------------------------------------------
@@ -193,12 +183,12 @@ Sequence GameScript::awakePursuitMode() {
         return loader && loader->canStart;
     });
 
-    GameMenuManager* menu = GameMenuManager::instance();
+    DriveMenu* menu = DriveMenu::runningMenu();
     if (menu) menu->setLoader(true);
     GameObject* created = createPlayerCar();
     if (!created) co_return;
     Ref<GameObject> car(created);
-    if (auto* arena = car->getComponent<ArenaPlayerScript>()) arena->destroy();
+    if (auto* driven = car->getComponent<DrivenCar>()) driven->removeArenaParts();
     closeInputs();
     setActive(torqCamera, false);
     setActive(pursuitLevelInfoScript, true);
@@ -210,7 +200,7 @@ Sequence GameScript::awakePursuitMode() {
     if (auto* controller = car->getComponent<CarController>()) state.torq_CarController = Ref<Component>(controller);
     // The robots' route container of the world hunts the player's car.
     for (WaypointsContainer* route : findObjectsOfType<WaypointsContainer>()) route->target = car;
-    PolicePursuitManager::Instance().lastPosition = car->transform().position();
+    onPursuitCarPlaced.invoke(*car);
     setActive(pursuitManager, true);
     co_await waitUntil([] { return GameObject::findWithTag("PolicePositions") != nullptr; });
 
@@ -218,7 +208,7 @@ Sequence GameScript::awakePursuitMode() {
     startSequence(setupPoliceCar());
     co_await waitSeconds(1.0);
 
-    if ((menu = GameMenuManager::instance())) menu->setLoader(false);
+    if ((menu = DriveMenu::runningMenu())) menu->setLoader(false);
     if (car) car->setActive(true);
     setActive(pursuitStartTimerScript, true);
 }
@@ -254,8 +244,7 @@ Sequence GameScript::setupPoliceCar() {
             if (siren) siren->setEnabled(false);
             if (auto* driver = police->getComponent<AIDriver>()) startSequence(enableChasingCar(Ref<AIDriver>(driver)));
         }
-        police->setName(police->name() + "_" + std::to_string(PolicePursuitManager::Instance().currentLevel) + "_ " +
-                        std::to_string(i));
+        onPoliceCarCreated.invoke(*police, i);
         if (holder)
             if (Transform* spot = holder->transform().child(i))
                 police->transform().setPositionAndRotation(spot->position(), spot->rotation());
@@ -352,7 +341,7 @@ void GameScript::togglePanels() {
     auto toggle = [](const Ref<GameObject>& g) {
         if (GameObject* o = g.get()) o->setActive(!o->activeSelf());
     };
-    if (InputManager::getSingleTouchBool("Open_Customize") && customizeCarCanvas) {
+    if (InputManager::getSingleTouchBool(Controls::OpenCustomize) && customizeCarCanvas) {
         if (isActive(changeWheelsPanel)) {
             setActive(changeWheelsPanel, false);
             setActive(customizeCarCanvas, true);
@@ -361,7 +350,7 @@ void GameScript::togglePanels() {
             toggle(customizeCarCanvas);
         }
     }
-    if (InputManager::getSingleTouchBool("Open_Wheels") && changeWheelsPanel) {
+    if (InputManager::getSingleTouchBool(Controls::OpenWheels) && changeWheelsPanel) {
         if (isActive(customizeCarCanvas)) {
             setActive(customizeCarCanvas, false);
             setActive(changeWheelsPanel, true);
@@ -373,7 +362,7 @@ void GameScript::togglePanels() {
 }
 
 void GameScript::update() {
-    if (GameMenuManager* menu = GameMenuManager::instance()) menu->updateMoney();
+    if (DriveMenu* menu = DriveMenu::runningMenu()) menu->updateMoney();
     togglePanels();
     if (networked(GameManager::Instance().gameType)) return;
     updateAirTime();
@@ -399,8 +388,8 @@ bool GameScript::isAirborne() const {
 
 void GameScript::updateAirTime() {
     if (!GameManager::Instance().torq_CarController) return;
-    GameMenuManager* menu = GameMenuManager::instance();
-    const bool repairing = menu && menu->isRepairing;
+    DriveMenu* menu = DriveMenu::runningMenu();
+    const bool repairing = menu && menu->isRepairingCar();
     const bool airborne = isAirborne();
     const float now = static_cast<float>(Time::time());
     if (repairing) {

@@ -12,7 +12,7 @@
 //  - Wheel contacts are reported: every car template carries a WheelContactScript that
 //    tells this controller, every physics step, which of the car's wheels are off the ground
 //    (wheelInAir / wheelOnGround); slots without a wheel stay "in air". The car's body
-//    reports layer-12 contact (BodyCollisonScript). So a car counts as airborne when all its
+//    reports ground contact (BodyCollisonScript). So a car counts as airborne when all its
 //    wheels are off the ground and its body touches nothing.
 //  - Air time is measured only while the drive has a player car (GameManager::torq_CarController):
 //    before the car is placed there is nothing in the air, and the flags' initial "in air"
@@ -42,6 +42,7 @@
 #include "platform/object.h"
 #include "platform/resources.h"
 #include "platform/sequence.h"
+#include "state/DriveController.h"
 #include "state/Enums.h"
 
 namespace engine {
@@ -54,7 +55,7 @@ class Text;
 
 class TimerUI;
 
-class GameScript : public engine::Component {
+class GameScript : public engine::Component, public DriveController {
 public:
     // ---- class-wide ----
     /// The running drive controller; nullptr outside a drive.
@@ -131,6 +132,21 @@ public:
 
     bool IsOnline() const { return _isOnline; }
 
+    // ---- for the modules above the drive (they subscribe; see docs/architecture.md) ----
+    /// Raised once the player's car has been made (inactive), before it is placed: the garage
+    /// hub takes it as its current car.
+    engine::Event<engine::GameObject&> onPlayerCarCreated;
+    /// Raised when a pursuit has placed the player's car on its start: the pursuit starts
+    /// measuring the distance there.
+    engine::Event<engine::GameObject&> onPursuitCarPlaced;
+    /// Raised for each police car made, with its index in the wave, before it is placed: the
+    /// pursuit names it after its level.
+    engine::Event<engine::GameObject&, int> onPoliceCarCreated;
+
+    // ---- what the game state asks (DriveController) ----
+    /// scenes.
+    Enums::Scenes defaultWorld() const override { return scenes; }
+
     // ---- engine hooks ----
     void awake() override;
     void update() override;
@@ -151,7 +167,7 @@ public:
     // ---- pursuit ----
     /// End of a pursuit run: camera off, controls locked, police and car frozen, the failed
     /// popup after an interstitial and 0.5 s, the garage 5 s later.
-    void levelFailedAction();
+    void levelFailedAction() override;
     /// Next pursuit level: the passed popup, then more police cars.
     void enterNewLevel();
 

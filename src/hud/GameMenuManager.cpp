@@ -4,10 +4,12 @@
 #include <optional>
 #include <string>
 
+#include "controls/ControlTypes.h"
+#include "controls/Controls.h"
+#include "controls/InputManager.h"
+#include "drive/DrivenCar.h"
 #include "drive/GameScript.h"
-#include "hud/ControlTypes.h"
-#include "hud/InputManager.h"
-#include "multiplayer/VehicleScript.h"
+#include "hud/ReadyPanelScript.h"
 #include "platform/engine.h"
 #include "platform/ui.h"
 #include "platform/vehicle.h"
@@ -57,6 +59,7 @@ GameMenuManager* GameMenuManager::instance() { return running().get(); }
 
 void GameMenuManager::awake() {
     running() = Ref<GameMenuManager>(this);
+    registerRunningMenu(*this);
     const Enums::GameType type = gameType();
     setActive(dashBoard, drivesWithPanel(type));
     setActive(refresh, drivesWithPanel(type));
@@ -156,36 +159,36 @@ void GameMenuManager::Garage() {
 // ---- every frame ----------------------------------------------------------------------------------
 
 void GameMenuManager::update() {
-    if (InputManager::getSingleTouchBool("DriftMode")) toggleDriftMode();
-    if (InputManager::getSingleTouchBool("FrontLights")) cycleHeadlights();
+    if (InputManager::getSingleTouchBool(Controls::DriftMode)) toggleDriftMode();
+    if (InputManager::getSingleTouchBool(Controls::FrontLights)) cycleHeadlights();
     ControlTypes::update(controlTypeMenus);
-    if (InputManager::getSingleTouchBool("Pause")) {
+    if (InputManager::getSingleTouchBool(Controls::Pause)) {
         click();
         setActive(waitingForPlayers, false);
         Pause(true);
     }
-    if (InputManager::getSingleTouchBool("ContinueButton")) {
+    if (InputManager::getSingleTouchBool(Controls::ContinueButton)) {
         click();
         if (PlayerModel::instance().savedPositionSceneName() == kOnlineWorld && roomPlayerCount() == 1)
             setActive(waitingForPlayers, true);
         Pause(false);
     }
-    if (InputManager::getSingleTouchBool("RestartButton")) {
+    if (InputManager::getSingleTouchBool(Controls::RestartButton)) {
         click();
         Restart();
     }
-    if (InputManager::getSingleTouchBool("BackToGarage")) {
+    if (InputManager::getSingleTouchBool(Controls::BackToGarage)) {
         click();
         Garage();
     }
-    if (std::optional<InputManager::ClickInfo> press = InputManager::getSingleTouchData("Refresh"))
+    if (std::optional<InputManager::ClickInfo> press = InputManager::getSingleTouchData(Controls::Refresh))
         onRefreshPressed(press->gameObject.get());
-    if (InputManager::getSingleTouchBool("Switch Camera")) {
+    if (InputManager::getSingleTouchBool(Controls::SwitchCamera)) {
         if (FollowCamera* cam = VehiclePackage::activePlayerCamera()) cam->nextMode();
         click();
     }
     updateSpeedometer();
-    if (InputManager::getSingleTouchBool("SlowMo")) toggleSlowMotion();
+    if (InputManager::getSingleTouchBool(Controls::SlowMo)) toggleSlowMotion();
     updateNeedle();
 }
 
@@ -240,10 +243,7 @@ void GameMenuManager::onRefreshPressed(GameObject* button) {
 Sequence GameMenuManager::refreshWindow() {
     if (gameType() == Enums::GameType::Local && refreshButtonClickedCount == 2) {
         if (CarController* car = playerCar())
-            if (auto* vs = car->gameObject().getComponent<VehicleScript>()) {
-                vs->goingToNearPosition = true;
-                vs->goToNearChechkpoint();
-            }
+            if (auto* driven = car->gameObject().getComponent<DrivenCar>()) driven->recoverToNearestRepairPoint();
         changeWaitTime = 2.0f;
         refreshButtonClickedCount = 0;
         co_return;
@@ -290,3 +290,7 @@ void GameMenuManager::updateNeedle() {
         needle->transform().setLocalEulerAngles(
             {0, 0, arrowRotationRange[0] + currentVehicleSpeedValue * (arrowRotationRange[1] - arrowRotationRange[0])});
 }
+
+void GameMenuManager::showWaitingForPlayers() { setActive(waitingForPlayers, true); }
+
+void GameMenuManager::allowReadyCount() { ReadyPanelScript::canCount() = true; }

@@ -21,6 +21,7 @@
 #include <array>
 #include <string>
 
+#include "drive/DriveMenu.h"
 #include "platform/math.h"
 #include "platform/object.h"
 #include "platform/sequence.h"
@@ -31,7 +32,7 @@ class CarController;
 class Text;
 }  // namespace engine
 
-class GameMenuManager : public engine::Component {
+class GameMenuManager : public engine::Component, public DriveMenu {
 public:
     /// The menu of the running drive; nullptr outside a drive.
     static GameMenuManager* instance();
@@ -90,11 +91,11 @@ public:
     static constexpr engine::Color32 driftOffColor{200, 234, 234, 255};
 
     // ---- operations ----
-    void setLoader(bool state);
+    void setLoader(bool state) override;
     /// Hides the walk button when `state` is true, shows it when false.
     void hideWalkButton(bool state);
     /// moneyText = the player's money followed by " $".
-    void updateMoney();
+    void updateMoney() override;
     void turnOnUIPanel();
     void turnOffUIPanel();
     /// Hides the driving panel and the pause menu.
@@ -103,11 +104,18 @@ public:
     /// Reloads the drive, unpaused.
     void Restart();
     /// Back to the garage, unpaused.
-    void Garage();
+    void Garage() override;
     /// Shows the panel of `value` only and sets the vehicle package's mobile mode.
     void changeControlType(Enums::ControlType value);
     /// The player's car (see the decisions above), nullptr when there is none.
     engine::CarController* playerCar() const;
+
+    // ---- what the drive controller asks (DriveMenu) ----
+    bool isRepairingCar() const override { return isRepairing; }
+    /// Shows waitingForPlayers.
+    void showWaitingForPlayers() override;
+    /// ReadyPanelScript::canCount().
+    void allowReadyCount() override;
 
     void awake() override;
     void update() override;

@@ -2,6 +2,7 @@
 
 #include "hud/GameMenuManager.h"
 #include "platform/engine.h"
+#include "platform/process_wide.h"
 #include "platform/ui.h"
 #include "state/SoundEffects.h"
 #include "state/TimerUtil.h"
@@ -15,12 +16,7 @@ void show(const Ref<Text>& t, const char* s) {
 }  // namespace
 
 bool& ReadyPanelScript::canCount() {
-    static bool flag = false;
-    static const bool resettable = [] {
-        Engine::onReset([] { flag = false; });
-        return true;
-    }();
-    (void)resettable;
+    static ProcessWide<bool> flag;
     return flag;
 }
 

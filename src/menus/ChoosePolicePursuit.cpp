@@ -1,9 +1,11 @@
 #include "menus/ChoosePolicePursuit.h"
 
-#include "hud/InputManager.h"
-#include "menus/LoadingProgress.h"
+#include "controls/Controls.h"
+#include "controls/InputManager.h"
+#include "loading/LoadingProgress.h"
 #include "platform/analytics.h"
 #include "platform/engine.h"
+#include "platform/process_wide.h"
 #include "pursuit/PolicePursuitManager.h"
 #include "pursuit/PursuitScreens.h"
 #include "services/AdsController.h"
@@ -27,7 +29,7 @@ void setActive(const Ref<GameObject>& g, bool on) {
 
 template <int Tag>
 Ref<GameObject>& screenRef() {
-    static Ref<GameObject> r;
+    static ProcessWide<Ref<GameObject>> r;
     return r;
 }
 }  // namespace
@@ -70,20 +72,20 @@ void ChoosePolicePursuitTypeScript::update() {
         const char* control;
         Enums::PursuitType type;
     };
-    for (Choice c : {Choice{"EasyMode", Enums::PursuitType::Easy}, Choice{"MediumMode", Enums::PursuitType::Normal},
-                     Choice{"HardMode", Enums::PursuitType::Hard}})
+    for (Choice c : {Choice{Controls::EasyMode, Enums::PursuitType::Easy}, Choice{Controls::MediumMode, Enums::PursuitType::Normal},
+                     Choice{Controls::HardMode, Enums::PursuitType::Hard}})
         if (InputManager::getSingleTouchBool(c.control)) {
             click();
             GameManager::Instance().setPursuitType(c.type);
             showChoice();
         }
-    if (InputManager::getSingleTouchBool("Play")) {
+    if (InputManager::getSingleTouchBool(Controls::Play)) {
         click();
         setActive(choosePolicePursuitCanvas, true);
         gameObject().setActive(false);
         return;
     }
-    if (InputManager::getSingleTouchBool("Back")) onBack();
+    if (InputManager::getSingleTouchBool(Controls::Back)) onBack();
 }
 
 void ChoosePolicePursuitTypeScript::onBack() {
@@ -125,7 +127,7 @@ void ChoosePolicePursuitMode::onEnable() {
 
 void ChoosePolicePursuitMode::update() {
     GameManager& state = GameManager::Instance();
-    if (!InputManager::getTouchBool("Start_Pursuit") || state.buttonPressed || state.fromGameToGarage) return;
+    if (!InputManager::getTouchBool(Controls::StartPursuit) || state.buttonPressed || state.fromGameToGarage) return;
     state.buttonPressed = true;
     state.blockRaycast = true;
     state.gameType = Enums::GameType::Pursuit;

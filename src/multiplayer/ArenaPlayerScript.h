@@ -9,11 +9,13 @@
 
 #include "platform/object.h"
 #include "platform/resources.h"
+#include "state/GameLayers.h"
 
 class ArenaPlayerScript : public engine::Component {
 public:
     /// Damage factor per layer name.
-    std::map<std::string, float> layerDamage{{"Tree", 0.1f}, {"Car", 3.0f}, {"Terrain", 0.1f}, {"Default", 1.0f}};
+    std::map<std::string, float> layerDamage{
+        {GameLayers::TreeName, 0.1f}, {GameLayers::CarName, 3.0f}, {GameLayers::TerrainName, 0.1f}, {"Default", 1.0f}};
     /// Effect templates spawned under particlePos: low health, lower health, death.
     std::shared_ptr<engine::Prefab> fire, smoke, death;
     /// Where the effects appear (they become its children).

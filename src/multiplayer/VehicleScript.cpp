@@ -27,8 +27,16 @@ void setWheels(CarController* car, bool on) {
 
 void VehicleScript::start() {
     VehiclePackage::setBehaviourType(BehaviourType::Racing);
-    if (GameManager::Instance().gameType != Enums::GameType::Arena)
-        if (auto* arena = gameObject().getComponent<ArenaPlayerScript>()) arena->destroy();
+    if (GameManager::Instance().gameType != Enums::GameType::Arena) removeArenaParts();
+}
+
+void VehicleScript::removeArenaParts() {
+    if (auto* arena = gameObject().getComponent<ArenaPlayerScript>()) arena->destroy();
+}
+
+void VehicleScript::recoverToNearestRepairPoint() {
+    goingToNearPosition = true;
+    goToNearChechkpoint();
 }
 
 void VehicleScript::goToNearChechkpoint() {

@@ -4,11 +4,12 @@
 // are their state.
 #pragma once
 
+#include "drive/DrivenCar.h"
 #include "platform/math.h"
 #include "platform/object.h"
 #include "platform/sequence.h"
 
-class VehicleScript : public engine::Component {
+class VehicleScript : public engine::Component, public DrivenCar {
 public:
     /// The point under the car where its tyres touch the ground at rest: the drive start puts
     /// this point on the start position.
@@ -34,6 +35,14 @@ public:
     /// for `recoveryHold` with its wheels off so it settles instead of bouncing. Nothing but a
     /// log line when the world has no repair point.
     void goToNearChechkpoint();
+
+    // ---- what the drive asks of the car (DrivenCar) ----
+    /// bottom.
+    engine::GameObject* standingPoint() const override { return bottom.get(); }
+    /// Destroys the car's ArenaPlayerScript.
+    void removeArenaParts() override;
+    /// goingToNearPosition, then goToNearChechkpoint().
+    void recoverToNearestRepairPoint() override;
 
 private:
     engine::Sequence releaseAfterRecovery();

@@ -3,8 +3,10 @@
 #include <cmath>
 
 #include "drive/GameScript.h"
-#include "hud/InputManager.h"
+#include "controls/Controls.h"
+#include "controls/InputManager.h"
 #include "platform/engine.h"
+#include "platform/process_wide.h"
 #include "platform/physics.h"
 #include "platform/vehicle.h"
 #include "pursuit/PolicePursuitManager.h"
@@ -36,12 +38,7 @@ Enums::GameType gameType() { return GameManager::Instance().gameType; }
 // ---- fuel ------------------------------------------------------------------------------------------
 
 std::function<bool()>& FuelIndicatorScript::contractTaken() {
-    static std::function<bool()> fn;
-    static const bool resettable = [] {
-        Engine::onReset([] { fn = nullptr; });
-        return true;
-    }();
-    (void)resettable;
+    static ProcessWide<std::function<bool()>> fn;
     return fn;
 }
 
@@ -103,8 +100,8 @@ void FuelIndicatorScript::hideOffer() {
 }
 
 void FuelIndicatorScript::update() {
-    const bool adPressed = InputManager::getSingleTouchBool("ad");
-    const bool moneyPressed = InputManager::getSingleTouchBool("FuelMoney");
+    const bool adPressed = InputManager::getSingleTouchBool(Controls::Ad);
+    const bool moneyPressed = InputManager::getSingleTouchBool(Controls::FuelMoney);
     if (adPressed && videoReady()) {
         Ref<FuelIndicatorScript> self(this);
         auto outcome = [self](const std::string& result) {

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "drive/GameScript.h"
 #include "platform/engine.h"
+#include "platform/process_wide.h"
 #include "state/GameManager.h"
 #include "state/PlayerModel.h"
 #include "state/Records.h"
@@ -17,14 +19,17 @@ PolicePursuitManager::PolicePursuitManager()
 }
 
 PolicePursuitManager& PolicePursuitManager::Instance() {
-    static std::unique_ptr<PolicePursuitManager> instance;
-    static const bool resettable = [] {
-        engine::Engine::onReset([] { instance.reset(); });
-        return true;
-    }();
-    (void)resettable;
-    if (!instance) instance.reset(new PolicePursuitManager());
-    return *instance;
+    // Made on demand: making it loads the level table.
+    static engine::ProcessWide<std::unique_ptr<PolicePursuitManager>> instance;
+    if (!*instance) instance->reset(new PolicePursuitManager());
+    return **instance;
+}
+
+void PolicePursuitManager::followDrive(GameScript& drive) {
+    drive.onPursuitCarPlaced.subscribe(drive, [](engine::GameObject& car) { Instance().lastPosition = car.transform().position(); });
+    drive.onPoliceCarCreated.subscribe(drive, [](engine::GameObject& police, int index) {
+        police.setName(police.name() + "_" + std::to_string(Instance().currentLevel) + "_ " + std::to_string(index));
+    });
 }
 
 void PolicePursuitManager::init() {
@@ -74,7 +79,7 @@ void PolicePursuitManager::passedLevel() {
 }
 
 void PolicePursuitManager::finishGame() {
-    RecordsScript::Instance().registerRecords(passedTime, currentLevel, CurrentPoliceCarsCount(),
+    RecordsScript::Instance().registerRecords(currentCarName, passedTime, currentLevel, CurrentPoliceCarsCount(),
                                               UnitConverter::distanceTo(passedDistance, Enums::SpeedType::KMH),
                                               earnedMoney);
     GameManager::Instance().doDeathAction();

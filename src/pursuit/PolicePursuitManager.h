@@ -22,6 +22,7 @@
 #include "pursuit/PursuitLevelData.h"
 #include "state/Enums.h"
 
+class GameScript;
 class Records;
 
 class PolicePursuitManager {
@@ -65,6 +66,10 @@ public:
     void finishGame();
     /// Writes the run's five results into a records panel; nothing without one.
     void registerRealTimeRecords(Records* records) const;
+    /// Follows a drive for as long as it lives: the position where it places the pursuit's car
+    /// becomes lastPosition, and each police car it makes is named
+    /// "<name>_<currentLevel>_ <index in the wave>".
+    static void followDrive(GameScript& drive);
     /// The world scene of a difficulty ("" without a table).
     std::string getSceneName(Enums::PursuitType pursuitType) const;
 

@@ -3,13 +3,11 @@
 #include <algorithm>
 
 #include "platform/engine.h"
+#include "platform/process_wide.h"
 
 namespace {
 int& maxLevelValue() {
-    static int level = [] {
-        engine::Engine::onReset([] { maxLevelValue() = 6; });
-        return 6;
-    }();
+    static engine::ProcessWide<int> level{[] { return 6; }};
     return level;
 }
 }  // namespace

@@ -7,7 +7,7 @@
 #include "platform/engine.h"
 #include "platform/tween.h"
 #include "pursuit/PolicePursuitManager.h"
-#include "state/ClickableItem.h"
+#include "controls/ClickableItem.h"
 #include "state/GameManager.h"
 #include "state/PlayerModel.h"
 #include "state/RecordsScript.h"

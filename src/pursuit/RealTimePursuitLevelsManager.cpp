@@ -2,6 +2,7 @@
 
 #include "drive/GameScript.h"
 #include "platform/engine.h"
+#include "platform/process_wide.h"
 #include "pursuit/PolicePursuitManager.h"
 #include "pursuit/PursuitScreens.h"
 #include "state/GameManager.h"
@@ -10,7 +11,7 @@ using namespace engine;
 
 namespace {
 Ref<RealTimePursuitLevelsManager>& running() {
-    static Ref<RealTimePursuitLevelsManager> director;
+    static ProcessWide<Ref<RealTimePursuitLevelsManager>> director;
     return director;
 }
 
@@ -22,14 +23,9 @@ GameObject* playerCar() {
 
 RealTimePursuitLevelsManager& RealTimePursuitLevelsManager::Instance() {
     if (RealTimePursuitLevelsManager* d = running().get()) return *d;
-    static std::unique_ptr<RealTimePursuitLevelsManager> bare;
-    static const bool resettable = [] {
-        Engine::onReset([] { bare.reset(); });
-        return true;
-    }();
-    (void)resettable;
-    if (!bare) bare = std::make_unique<RealTimePursuitLevelsManager>();
-    return *bare;
+    static ProcessWide<std::unique_ptr<RealTimePursuitLevelsManager>> bare;
+    if (!*bare) *bare = std::make_unique<RealTimePursuitLevelsManager>();
+    return **bare;
 }
 
 void RealTimePursuitLevelsManager::repairCar(float repairCount) {

@@ -18,10 +18,6 @@
 #include "state/ColorPickerHolder.h"
 #include "state/Enums.h"
 
-/// The garage hub. Its behaviour comes with the main menu; setBoughtVehicle() only reads
-/// MainMenuManager::Instance().carIndex.
-class MainMenuManager;
-
 class CarData {
 public:
     /// What wheelSize() computes.
@@ -150,12 +146,10 @@ public:
     bool isBoughtVehicle() const;
     void setIsBoughtVehicle(bool bought);
     /// Marks the car bought when the garage shows the first car of its list, so that car is
-    /// always owned. A template so that this header needs only the declaration of the garage
-    /// hub; it compiles where MainMenuManager is complete (Menu::Instance() gives the running
-    /// menu by reference, with its int carIndex).
-    template <class Menu = MainMenuManager>
-    void setBoughtVehicle() {
-        if (Menu::Instance().carIndex == 0) setIsBoughtVehicle(true);
+    /// always owned. `garageCarIndex` is the garage's index of the car shown
+    /// (MainMenuManager::carIndex).
+    void setBoughtVehicle(int garageCarIndex) {
+        if (garageCarIndex == 0) setIsBoughtVehicle(true);
     }
     /// "Vehicles/" + carName
     std::string GetCarPath() const;

@@ -5,21 +5,8 @@
 #include "state/GameData.h"
 #include "state/PlayerModel.h"
 
-namespace {
-constexpr const char* kCachedPursuitType = "cached_pursuit_type";
-}
-
 GameManager& GameManager::Instance() {
-    static GameManager state;
-    static const bool resettable = [] {
-        engine::Engine::onReset([] {
-            state = GameManager();
-            isTraffic = false;
-            currentStartPosIndex = -1;
-        });
-        return true;
-    }();
-    (void)resettable;
+    static engine::ProcessWide<GameManager> state{[] { return GameManager(); }};
     return state;
 }
 
@@ -32,13 +19,13 @@ std::shared_ptr<CarData> GameManager::carDataHolder() {
 }
 
 Enums::PursuitType GameManager::pursuitType() {
-    if (cachedPursuitType == -1) cachedPursuitType = engine::Prefs::getInt(kCachedPursuitType, 0);
+    if (cachedPursuitType == -1) cachedPursuitType = PlayerModel::Keys::cachedPursuitType.get();
     return static_cast<Enums::PursuitType>(cachedPursuitType);
 }
 
 void GameManager::setPursuitType(Enums::PursuitType type) {
     cachedPursuitType = static_cast<int>(type);
-    engine::Prefs::setInt(kCachedPursuitType, cachedPursuitType);
+    PlayerModel::Keys::cachedPursuitType.set(cachedPursuitType);
 }
 
 void GameManager::initValues() {

@@ -1,7 +1,8 @@
 // The game state that outlives every scene: the chosen game type and pursuit difficulty, the
 // graphics quality, handles to the running drive's controller and the local player's vehicle,
 // the flags by which menus, choosers and the drive scene coordinate, and the arena economy.
-// A plain object created on first use; Engine::reset() puts it back to its initial values.
+// A plain object created on first use; Engine::reset() puts it back to its initial values
+// (engine::ProcessWide).
 #pragma once
 
 #include <array>
@@ -9,17 +10,16 @@
 #include <string>
 
 #include "platform/object.h"
+#include "platform/process_wide.h"
+#include "state/DriveController.h"
 #include "state/Enums.h"
 
 class CarData;
 
-// Components of later subsystems that the state only holds handles to. Their behaviour comes
-// with their own subsystems; the members below that call into them are templates, so they
-// compile where the class is complete.
+// Components of the modules above that the state only holds handles to; it never calls them
+// (what it asks of the running drive goes through DriveController).
 class AdditiveSceneManager;    ///< the drive scene's world loader
-class GameScript;              ///< the controller of the running drive
 class AbstractBehaviourScript; ///< a networked vehicle's behaviour
-class LocalVehicle;            ///< the behaviour of the car this client controls
 
 class GameManager {
 public:
@@ -46,8 +46,9 @@ public:
     /// Set once the robots' route container is ready.
     bool allowSetArenaBotTarget = false;
     engine::Ref<AdditiveSceneManager> additiveSceneManager;
-    /// The running drive's controller; empty outside a drive.
-    engine::Ref<GameScript> gameScript;
+    /// The running drive's controller (a component implementing DriveController); empty
+    /// outside a drive.
+    engine::Ref<engine::Component> gameScript;
     /// Cache behind carDataHolder().
     std::shared_ptr<CarData> _carDataHolder;
     /// The local player's car controller (the vehicle package's controller component).
@@ -78,9 +79,9 @@ public:
         "Chloe", "Scarlett", "Nora",   "Elisa",  "Charlotte", "Fiona",   "Natalie"};
 
     /// Set when the traffic mode is chosen; nothing depends on it.
-    static inline bool isTraffic = false;
+    static inline engine::ProcessWide<bool> isTraffic;
     /// Only written (-1 when joining a random arena room fails).
-    static inline int currentStartPosIndex = -1;
+    static inline engine::ProcessWide<int> currentStartPosIndex{[] { return -1; }};
 
     /// The data of the selected car (PlayerModel::SelectedCar). The cache is used while its
     /// carName equals the selected car; otherwise the registry is asked again and its answer,
@@ -93,18 +94,20 @@ public:
     Enums::PursuitType pursuitType();
     void setPursuitType(Enums::PursuitType type);
 
-    /// The LocalVehicle behaviour on localVehicle, or nullptr.
-    template <class Behaviour = LocalVehicle>
+    /// The behaviour of type Behaviour (the multiplayer's LocalVehicle) on localVehicle, or
+    /// nullptr.
+    template <class Behaviour>
     Behaviour* LocalBehaviourRefference() const {
         engine::GameObject* vehicle = localVehicle.get();
         return vehicle ? vehicle->template getComponent<Behaviour>() : nullptr;
     }
 
+    /// The running drive's controller as the state sees it; nullptr outside a drive.
+    DriveController* runningDrive() const { return dynamic_cast<DriveController*>(gameScript.get()); }
+
     /// Ends a pursuit run: the drive controller's levelFailedAction(); nothing outside a drive.
-    template <class Drive = GameScript>
     void doDeathAction() {
-        const engine::Ref<Drive>& drive = gameScript;
-        if (Drive* d = drive.get()) d->levelFailedAction();
+        if (DriveController* d = runningDrive()) d->levelFailedAction();
     }
 
     /// Clears the per-drive flags (blockRaycast, buttonPressed, fromGameToGarage,

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/engine.h"
+#include "platform/process_wide.h"
 
 using engine::Prefs;
 
@@ -59,78 +60,81 @@ std::optional<Clock::time_point> parseInstallDate(std::string_view s) {
 }  // namespace
 
 PlayerModel& PlayerModel::instance() {
-    static PlayerModel model;
-    static const bool resettable = [] {
-        engine::Engine::onReset([] { model = PlayerModel(); });
-        return true;
-    }();
-    (void)resettable;
+    static engine::ProcessWide<PlayerModel> model{[] { return PlayerModel(); }};
     return model;
 }
 
-std::string PlayerModel::Character() const { return Prefs::getString(Keys::character, defaultCharacter); }
-void PlayerModel::setCharacter(const std::string& name) { Prefs::setString(Keys::character, name); }
+std::string PlayerModel::Character() const { return Keys::character.get(); }
+void PlayerModel::setCharacter(const std::string& name) { Keys::character.set(name); }
 
 const std::string& PlayerModel::SelectedCar() {
-    if (!selectedCar) selectedCar = Prefs::getString(Keys::selectedCar, defaultCar);
+    if (!selectedCar) selectedCar = Keys::selectedCar.get();
     return *selectedCar;
 }
 
 void PlayerModel::setSelectedCar(const std::string& name) {
     selectedCar = name;
-    Prefs::setString(Keys::selectedCar, name);
+    Keys::selectedCar.set(name);
 }
 
-int PlayerModel::SelectedCarIndexInMenu() const { return Prefs::getInt(Keys::carMenuIndex, 0); }
-void PlayerModel::setSelectedCarIndexInMenu(int index) { Prefs::setInt(Keys::carMenuIndex, index); }
+int PlayerModel::SelectedCarIndexInMenu() const { return Keys::carMenuIndex.get(); }
+void PlayerModel::setSelectedCarIndexInMenu(int index) { Keys::carMenuIndex.set(index); }
 
 Enums::Quality PlayerModel::Quality() const {
-    return static_cast<Enums::Quality>(Prefs::getInt(Keys::quality, static_cast<int>(Enums::Quality::Medium)));
+    return static_cast<Enums::Quality>(Keys::quality.get());
 }
-void PlayerModel::setQuality(Enums::Quality quality) { Prefs::setInt(Keys::quality, static_cast<int>(quality)); }
+void PlayerModel::setQuality(Enums::Quality quality) { Keys::quality.set(static_cast<int>(quality)); }
 
-std::string PlayerModel::ControlType() const { return Prefs::getString(Keys::controlType, "LR"); }
-void PlayerModel::setControlType(const std::string& type) { Prefs::setString(Keys::controlType, type); }
+std::string PlayerModel::ControlType() const { return Keys::controlType.get(); }
+void PlayerModel::setControlType(const std::string& type) { Keys::controlType.set(type); }
 
-std::string PlayerModel::PlayerName() const { return Prefs::getString(Keys::playerName, ""); }
-void PlayerModel::setPlayerName(const std::string& name) { Prefs::setString(Keys::playerName, name); }
+std::string PlayerModel::PlayerName() const { return Keys::playerName.get(); }
+void PlayerModel::setPlayerName(const std::string& name) { Keys::playerName.set(name); }
 
-int PlayerModel::KmMile() const { return Prefs::getInt(Keys::kmMile, 0); }
-void PlayerModel::setKmMile(int unit) { Prefs::setInt(Keys::kmMile, unit); }
+int PlayerModel::KmMile() const { return Keys::kmMile.get(); }
+void PlayerModel::setKmMile(int unit) { Keys::kmMile.set(unit); }
 
-int PlayerModel::lastCoosedSceneIndex() const { return Prefs::getInt(Keys::sceneIndex, 0); }
-void PlayerModel::setLastCoosedSceneIndex(int index) { Prefs::setInt(Keys::sceneIndex, index); }
+int PlayerModel::lastCoosedSceneIndex() const { return Keys::sceneIndex.get(); }
+void PlayerModel::setLastCoosedSceneIndex(int index) { Keys::sceneIndex.set(index); }
 
-bool PlayerModel::isNameSet() const { return Prefs::getInt(Keys::isNameSet, 0) == 1; }
-void PlayerModel::setIsNameSet(bool set) { Prefs::setInt(Keys::isNameSet, set ? 1 : 0); }
+bool PlayerModel::isNameSet() const { return Keys::isNameSet.get(); }
+void PlayerModel::setIsNameSet(bool set) { Keys::isNameSet.set(set); }
 
-bool PlayerModel::soundOFF() const { return Prefs::getInt(Keys::soundOff, 0) == 1; }
-void PlayerModel::setSoundOFF(bool off) { Prefs::setInt(Keys::soundOff, off ? 1 : 0); }
+bool PlayerModel::soundOFF() const { return Keys::soundOff.get(); }
+void PlayerModel::setSoundOFF(bool off) { Keys::soundOff.set(off); }
 
-std::string PlayerModel::dayAndNightMode() const { return Prefs::getString(Keys::dayAndNight, "Day"); }
-void PlayerModel::setDayAndNightMode(const std::string& mode) { Prefs::setString(Keys::dayAndNight, mode); }
+std::string PlayerModel::dayAndNightMode() const { return Keys::dayAndNight.get(); }
+void PlayerModel::setDayAndNightMode(const std::string& mode) { Keys::dayAndNight.set(mode); }
 
-int PlayerModel::money() const { return Prefs::getInt(Keys::money, 50000); }
-void PlayerModel::setMoney(int value) { Prefs::setInt(Keys::money, value); }
+int PlayerModel::money() const { return Keys::money.get(); }
+void PlayerModel::setMoney(int value) { Keys::money.set(value); }
 
 int PlayerModel::diamond() {
-    if (_diamond == -1) _diamond = Prefs::getInt(Keys::diamond, 50);
+    if (_diamond == -1) _diamond = Keys::diamond.get();
     return _diamond;
 }
 
 void PlayerModel::setDiamond(int value) {
     _diamond = value;
-    Prefs::setInt(Keys::diamond, value);
+    Keys::diamond.set(value);
 }
 
 int PlayerModel::highScore() const {
-    int oneWay = Prefs::getInt(Keys::bestScoreOneWay, 0);
-    int best = Prefs::getInt(Keys::highScore, 0);
+    int oneWay = Keys::bestScoreOneWay.get();
+    int best = Keys::highScore.get();
     if (best < oneWay) {
-        Prefs::setInt(Keys::highScore, oneWay);
+        Keys::highScore.set(oneWay);
         best = oneWay;
     }
     return best;
+}
+
+std::string PlayerModel::savedPositionSceneName() const {
+    GameManager& state = GameManager::Instance();
+    if (!state.choosedSceneName.empty()) return storedWorldOr(state.choosedSceneName);
+    Enums::Scenes world = Enums::Scenes::ModernCity;
+    if (const DriveController* drive = state.runningDrive()) world = drive->defaultWorld();
+    return storedWorldOr(Enums::toString(world));
 }
 
 std::string PlayerModel::storedWorldOr(const std::string& fallback) const {
@@ -138,13 +142,13 @@ std::string PlayerModel::storedWorldOr(const std::string& fallback) const {
 }
 
 void PlayerModel::setSavedPositionSceneName(const std::string& sceneName) {
-    Prefs::setString(Keys::savedSceneName, sceneName);
+    Keys::savedSceneName.set(sceneName);
 }
 
 engine::Time::WallClock::time_point PlayerModel::getInstallDate() {
-    if (auto stored = parseInstallDate(Prefs::getString(Keys::installDate, ""))) return *stored;
+    if (auto stored = parseInstallDate(Keys::installDate.get())) return *stored;
     auto now = std::chrono::floor<std::chrono::seconds>(engine::Time::now());
-    Prefs::setString(Keys::installDate, formatInstallDate(now));
+    Keys::installDate.set(formatInstallDate(now));
     return now;
 }
 

@@ -10,33 +10,35 @@
 #include "platform/time.h"
 #include "state/Enums.h"
 #include "state/GameManager.h"
+#include "state/Pref.h"
 
 class PlayerModel {
 public:
-    /// Profile keys, declared once. Keys of the same store kept elsewhere: "cached_pursuit_type"
-    /// (GameManager), per-car keys beginning with the car name (CarData, ColorPickerHolder),
+    /// The profile's keys, each once with its default and meaning. Keys of the same store
+    /// made from names: per-car keys beginning with the car name (CarData, ColorPickerHolder),
     /// wheel purchase flags name + "buyed" (Wheel), record keys (RecordsScript).
     struct Keys {
-        static constexpr const char* character = "character";                    ///< string, "Takashi"
-        static constexpr const char* selectedCar = "selectedCar";                ///< string, "Jeep Wrangler"
-        static constexpr const char* carMenuIndex = "carMenuIndex";              ///< int, 0
-        static constexpr const char* quality = "quality";                        ///< int Enums::Quality, 2
-        static constexpr const char* controlType = "controlType";                ///< string, "LR"
-        static constexpr const char* playerName = "PlayerName";                  ///< string, ""
-        static constexpr const char* kmMile = "kmmile";                          ///< int, 0 km/h, 1 mph
-        static constexpr const char* sceneIndex = "_scene_index";                ///< int, 0
-        static constexpr const char* isNameSet = "isNameSet";                    ///< int 0/1, 0
-        static constexpr const char* soundOff = "soundoff";                      ///< int 0/1, 0 (sound on)
-        static constexpr const char* dayAndNight = "selectedDayAndNightMode";    ///< string, "Day"
-        static constexpr const char* money = "money";                            ///< int, 50000
-        static constexpr const char* diamond = "diamond";                        ///< int, 50
-        static constexpr const char* highScore = "highScore";                    ///< int, 0
-        static constexpr const char* bestScoreOneWay = "bestScoreOneWay";        ///< int, 0 (traffic mode)
-        static constexpr const char* savedSceneName = "saved_scene_name_1";      ///< string
-        static constexpr const char* installDate = "first_installation_datetime_string";  ///< string
+        static constexpr Pref<const char*> character{"character", "Takashi", "chosen driver; its template is Characters/<name>"};
+        static constexpr Pref<const char*> selectedCar{"selectedCar", "Jeep Wrangler", "chosen car; CarsData/<name>, Vehicles/<name>"};
+        static constexpr Pref<int> carMenuIndex{"carMenuIndex", 0, "index of the chosen car in the garage's list"};
+        static constexpr Pref<int> quality{"quality", static_cast<int>(Enums::Quality::Medium), "graphics quality, an Enums::Quality value"};
+        static constexpr Pref<const char*> controlType{"controlType", "LR", "steering: \"LR\", \"Wheel\" or \"Gyroscope\""};
+        static constexpr Pref<const char*> playerName{"PlayerName", "", "name shown to other players"};
+        static constexpr Pref<int> kmMile{"kmmile", 0, "speed unit: 0 km/h, 1 mph"};
+        static constexpr Pref<int> sceneIndex{"_scene_index", 0, "index at which the world chooser opens"};
+        static constexpr Pref<bool> isNameSet{"isNameSet", false, "the player has chosen a name"};
+        static constexpr Pref<bool> soundOff{"soundoff", false, "global mute"};
+        static constexpr Pref<const char*> dayAndNight{"selectedDayAndNightMode", "Day", "\"Day\" or \"Night\""};
+        static constexpr Pref<int> money{"money", 50000, "cash, $"};
+        static constexpr Pref<int> diamond{"diamond", 50, "diamonds, the second currency"};
+        static constexpr Pref<int> highScore{"highScore", 0, "best traffic score, never below bestScoreOneWay"};
+        static constexpr Pref<int> bestScoreOneWay{"bestScoreOneWay", 0, "best score of the one-way traffic mode"};
+        static constexpr Pref<const char*> savedSceneName{"saved_scene_name_1", "", "world of the next drive; \"\" = none stored"};
+        static constexpr Pref<const char*> installDate{"first_installation_datetime_string", "", "first start, UTC \"YYYY-MM-DDTHH:MM:SSZ\""};
+        static constexpr Pref<int> cachedPursuitType{"cached_pursuit_type", static_cast<int>(Enums::PursuitType::Easy), "pursuit difficulty, an Enums::PursuitType value"};
     };
-    static constexpr const char* defaultCharacter = "Takashi";
-    static constexpr const char* defaultCar = "Jeep Wrangler";
+    static constexpr const char* defaultCharacter = Keys::character.defaultValue;
+    static constexpr const char* defaultCar = Keys::selectedCar.defaultValue;
 
     /// The single profile gateway, created on first use.
     static PlayerModel& instance();
@@ -82,19 +84,9 @@ public:
     int highScore() const;
 
     /// World scene of the next or current drive. Default: choosedSceneName while a world has
-    /// been chosen, otherwise the name of the running drive controller's default world
-    /// (GameScript::scenes), otherwise "ModernCity", the first world. A template so that this
-    /// header needs only the declaration of the drive controller; it compiles where
-    /// GameScript is complete.
-    template <class Drive = GameScript>
-    std::string savedPositionSceneName() const {
-        GameManager& state = GameManager::Instance();
-        if (!state.choosedSceneName.empty()) return storedWorldOr(state.choosedSceneName);
-        const engine::Ref<Drive>& drive = state.gameScript;
-        Enums::Scenes world = Enums::Scenes::ModernCity;
-        if (const Drive* d = drive.get()) world = d->scenes;
-        return storedWorldOr(Enums::toString(world));
-    }
+    /// been chosen, otherwise the running drive controller's default world
+    /// (GameManager::runningDrive), otherwise "ModernCity", the first world.
+    std::string savedPositionSceneName() const;
     void setSavedPositionSceneName(const std::string& sceneName);
 
     /// Date and time of the first call, kept for ever. Stored as UTC text

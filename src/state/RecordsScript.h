@@ -8,10 +8,6 @@
 
 #include "state/Records.h"
 
-/// The pursuit bookkeeping; its behaviour comes with the pursuit. registerRecords() reads
-/// PolicePursuitManager::Instance().currentCarName.
-class PolicePursuitManager;
-
 /// Keys: the format of each RecordType with {0} = car name and {1} = the name of the
 /// difficulty selected at the moment of the read or write (GameManager::pursuitType()).
 class RecordsScript {
@@ -37,15 +33,9 @@ public:
     /// stores nothing.
     void setRecord(RecordType type, const std::string& carName, Value value);
 
-    /// Offers the results of a finished run for the run's car: each record (time, level,
-    /// police cars, distance, money, in that order) is replaced only by a strictly greater
-    /// value. A template so that this header needs only the declaration of the pursuit
-    /// bookkeeping; it compiles where PolicePursuitManager is complete.
-    template <class Pursuit = PolicePursuitManager>
-    void registerRecords(float passedTime, int level, int policeCars, float passedDistance, int money) {
-        registerRecords(Pursuit::Instance().currentCarName, passedTime, level, policeCars, passedDistance, money);
-    }
-    /// The same for a named car. passedDistance in kilometres.
+    /// Offers the results of a finished run for the run's car (the pursuit's currentCarName):
+    /// each record (time, level, police cars, distance, money, in that order) is replaced only
+    /// by a strictly greater value. passedDistance in kilometres.
     void registerRecords(const std::string& carName, float passedTime, int level, int policeCars,
                          float passedDistance, int money);
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/engine.h"
+#include "platform/process_wide.h"
 
 namespace Vantori {
 
@@ -35,10 +36,7 @@ public:
 
 private:
     static bool& missReported() {
-        static bool reported = [] {
-            engine::Engine::onReset([] { missReported() = false; });
-            return false;
-        }();
+        static engine::ProcessWide<bool> reported;
         return reported;
     }
 };

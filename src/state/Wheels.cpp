@@ -3,20 +3,16 @@
 #include <optional>
 
 #include "platform/engine.h"
+#include "platform/process_wide.h"
 
 bool Wheel::IsBuyed() const { return engine::Prefs::getInt(Name + "buyed", 0) == 1; }
 void Wheel::setIsBuyed(bool bought) { engine::Prefs::setInt(Name + "buyed", bought ? 1 : 0); }
 
 Wheels& Wheels::Instance() {
     // Rebuilt on the first use after a reset, so the purchase flags go to the store then open.
-    static std::optional<Wheels> catalogue;
-    static const bool resettable = [] {
-        engine::Engine::onReset([] { catalogue.reset(); });
-        return true;
-    }();
-    (void)resettable;
-    if (!catalogue) catalogue.emplace(Wheels());
-    return *catalogue;
+    static engine::ProcessWide<std::optional<Wheels>> catalogue;
+    if (!catalogue->has_value()) catalogue->emplace(Wheels());
+    return **catalogue;
 }
 
 Wheels::Wheels() {

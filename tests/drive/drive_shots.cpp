@@ -9,7 +9,7 @@
 
 #include "content/drive_content.h"
 #include "content/menu_scenes.h"
-#include "hud/InputManager.h"
+#include "controls/InputManager.h"
 #include "platform/engine.h"
 #include "platform/vehicle.h"
 #include "platform/window.h"

@@ -8,10 +8,10 @@
 
 #include "drive/drive_fixture.h"
 #include "garage/VehicleCustomizer.h"
-#include "hud/WheelContactScript.h"
+#include "pickups/WheelContactScript.h"
 #include "hud/ReadyPanelScript.h"
-#include "menus/AdditiveSceneManager.h"
-#include "menus/MainMenuManager.h"
+#include "loading/AdditiveSceneManager.h"
+#include "garage/MainMenuManager.h"
 #include "multiplayer/ArenaPlayerScript.h"
 #include "multiplayer/VehicleScript.h"
 #include "platform/render.h"

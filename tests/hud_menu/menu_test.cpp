@@ -10,7 +10,7 @@
 #include "drive/drive_fixture.h"
 #include "hud/CountDownTimer.h"
 #include "hud/TimerUI.h"
-#include "menus/AdditiveSceneManager.h"
+#include "loading/AdditiveSceneManager.h"
 #include "platform/ui.h"
 #include "state/TimerUtil.h"
 

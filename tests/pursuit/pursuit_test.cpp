@@ -20,7 +20,7 @@
 #include "pursuit/PolicePursuitManager.h"
 #include "pursuit/PursuitScreens.h"
 #include "pursuit/RealTimePursuitLevelsManager.h"
-#include "state/ClickableItem.h"
+#include "controls/ClickableItem.h"
 #include "state/Records.h"
 #include "state/RecordsScript.h"
 #include "state/TimerUtil.h"

@@ -236,11 +236,9 @@ TEST_F(CarDataTest, OwnershipComesFromTheAssetOrTheStoredPurchase) {
     car->setIsBoughtVehicle(false);
     EXPECT_FALSE(car->isBoughtVehicle());
 
-    MainMenuManager::Instance().carIndex = 2;
-    car->setBoughtVehicle();
+    car->setBoughtVehicle(2);
     EXPECT_FALSE(car->isBoughtVehicle()) << "only the first car of the garage list is owned for free";
-    MainMenuManager::Instance().carIndex = 0;
-    car->setBoughtVehicle();
+    car->setBoughtVehicle(0);
     EXPECT_TRUE(car->isBoughtVehicle());
 }
 

@@ -46,7 +46,7 @@ TEST_F(ProfileTest, FreshInstallReadsTheDefaultsAndWritesNothing) {
     EXPECT_EQ(p.highScore(), 0);
     EXPECT_EQ(state().pursuitType(), Enums::PursuitType::Easy);
 
-    for (const char* key : {Keys::money, Keys::diamond, Keys::selectedCar, Keys::character, Keys::quality,
+    for (const char* key : std::initializer_list<const char*>{Keys::money, Keys::diamond, Keys::selectedCar, Keys::character, Keys::quality,
                             Keys::controlType, Keys::kmMile, Keys::soundOff, Keys::sceneIndex, Keys::dayAndNight,
                             Keys::playerName, Keys::isNameSet, Keys::carMenuIndex, Keys::highScore,
                             "cached_pursuit_type"})
@@ -174,7 +174,7 @@ TEST_F(ProfileTest, WorldNameDefaultsToTheChosenWorldThenTheDriveControllersWorl
         Prefs::deleteAll();
         state().choosedSceneName = c.chosen;
         if (c.drive) {
-            auto& drive = engine::GameObject::create("GameScript").addComponent<GameScript>();
+            auto& drive = engine::GameObject::create("GameScript").addComponent<DriveStandIn>();
             drive.scenes = c.driveWorld;
             state().gameScript = drive;
         }
@@ -308,7 +308,7 @@ TEST_F(ProfileTest, ContractsAreOfferedOnlyInAFreeDriveWithAnOwnedCar) {
 
 TEST_F(ProfileTest, InitValuesClearsThePerDriveFlagsOnly) {
     GameManager& g = state();
-    auto& drive = engine::GameObject::create("GameScript").addComponent<GameScript>();
+    auto& drive = engine::GameObject::create("GameScript").addComponent<DriveStandIn>();
     g.gameScript = drive;
     g.blockRaycast = g.buttonPressed = g.fromGameToGarage = g.pursuitLevelTimer = true;
     g.isShowingContracts = g.allowSetArenaBotTarget = true;
@@ -336,18 +336,18 @@ TEST_F(ProfileTest, InitValuesClearsThePerDriveFlagsOnly) {
 }
 
 TEST_F(ProfileTest, LocalBehaviourIsFoundOnTheLocalVehicleOnly) {
-    EXPECT_EQ(state().LocalBehaviourRefference(), nullptr);
+    EXPECT_EQ(state().LocalBehaviourRefference<LocalBehaviourStandIn>(), nullptr);
     auto& car = engine::GameObject::create("Jeep Wrangler(Clone)");
     state().localVehicle = car;
-    EXPECT_EQ(state().LocalBehaviourRefference(), nullptr);
-    auto& behaviour = car.addComponent<LocalVehicle>();
-    EXPECT_EQ(state().LocalBehaviourRefference(), &behaviour);
+    EXPECT_EQ(state().LocalBehaviourRefference<LocalBehaviourStandIn>(), nullptr);
+    auto& behaviour = car.addComponent<LocalBehaviourStandIn>();
+    EXPECT_EQ(state().LocalBehaviourRefference<LocalBehaviourStandIn>(), &behaviour);
 }
 
 TEST_F(ProfileTest, DeathActionReachesTheRunningDriveOnly) {
     state().doDeathAction();  // no drive: nothing happens
     auto& go = engine::GameObject::create("GameScript");
-    auto& drive = go.addComponent<GameScript>();
+    auto& drive = go.addComponent<DriveStandIn>();
     state().gameScript = drive;
     state().doDeathAction();
     EXPECT_EQ(drive.levelFailedCalls, 1);

@@ -1,55 +1,35 @@
 // A headless engine with a real preference store in a fresh temporary directory, for the
-// game-state suites; plus stand-ins for the classes of later subsystems that the state's
-// templates call into.
+// game-state suites; plus stand-ins, under names of their own, for what the state asks of
+// the modules above it.
 #pragma once
 
 #include <memory>
 #include <string>
 
 #include "platform/engine.h"
+#include "state/DriveController.h"
 #include "state/Enums.h"
 #include "state/GameData.h"
 #include "state/VehicleCustomizerData.h"
 #include "support/engine_fixture.h"
 
-/// The drive controller as far as the state reads it.
-class GameScript : public engine::Component {
+/// A drive controller as far as the state asks one (DriveController).
+class DriveStandIn : public engine::Component, public DriveController {
 public:
     Enums::Scenes scenes = Enums::Scenes::ModernCity;
     int levelFailedCalls = 0;
-    void levelFailedAction() { ++levelFailedCalls; }
+    Enums::Scenes defaultWorld() const override { return scenes; }
+    void levelFailedAction() override { ++levelFailedCalls; }
 };
 
-/// The behaviour of the car this client controls, as far as the state looks it up.
-class LocalVehicle : public engine::Component {};
-
-/// The garage hub as far as CarData::setBoughtVehicle reads it.
-class MainMenuManager {
-public:
-    int carIndex = 0;
-    static MainMenuManager& Instance() {
-        static MainMenuManager menu;
-        return menu;
-    }
-};
-
-/// The pursuit bookkeeping as far as RecordsScript::registerRecords reads it.
-class PolicePursuitManager {
-public:
-    std::string currentCarName;
-    static PolicePursuitManager& Instance() {
-        static PolicePursuitManager pursuit;
-        return pursuit;
-    }
-};
+/// A behaviour on the local player's vehicle, as the state looks one up.
+class LocalBehaviourStandIn : public engine::Component {};
 
 class StateTest : public testing_support::EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
         provideRegistries();
-        MainMenuManager::Instance() = {};
-        PolicePursuitManager::Instance() = {};
     }
 
     /// Closes and reopens the store file and resets the engine, as a restart of the game does.

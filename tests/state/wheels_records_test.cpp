@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "pursuit/PolicePursuitManager.h"
 #include "state/GameManager.h"
 #include "state/PlayerModel.h"
 #include "state/RecordsScript.h"
@@ -197,9 +198,12 @@ TEST_F(StateServicesTest, RecordsRiseOnlyByStrictlyGreaterRunsPerCarAndDifficult
 }
 
 TEST_F(StateServicesTest, RecordsOfARunGoToThePursuitsCar) {
-    PolicePursuitManager::Instance().currentCarName = "Vortex R";
+    // The run's car is the car selected when the run began, not the one selected now.
+    PlayerModel::instance().setSelectedCar("Vortex R");
+    PolicePursuitManager& run = PolicePursuitManager::Instance();
+    run.init();
     PlayerModel::instance().setSelectedCar("Jeep Wrangler");
-    RecordsScript::Instance().registerRecords(61.0f, 2, 3, 1.5f, 700);
+    RecordsScript::Instance().registerRecords(run.currentCarName, 61.0f, 2, 3, 1.5f, 700);
     EXPECT_EQ(Prefs::getInt("Vortex R_Max_Passed_Level_Easy"), 2);
     EXPECT_FALSE(Prefs::hasKey("Jeep Wrangler_Max_Passed_Level_Easy"));
 }

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "engine/core/world.h"
+#include "platform/process_wide.h"
 
 namespace engine {
 
@@ -38,9 +39,13 @@ Object::~Object() { World::get().unregisterObject(id_); }
 // ---- Layers -------------------------------------------------------------------------------
 
 namespace {
+struct LayerNames {
+    std::string names[32] = {"Default", "TransparentFX", "Ignore Raycast", "", "Water", "UI"};
+};
+/// Back to the built-in names with every Engine::reset(); scenes name their own layers.
 std::string& layerName(int layer) {
-    static std::string names[32] = {"Default", "TransparentFX", "Ignore Raycast", "", "Water", "UI"};
-    return names[layer & 31];
+    static ProcessWide<LayerNames> layers;
+    return layers->names[layer & 31];
 }
 }  // namespace
 

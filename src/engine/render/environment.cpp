@@ -4,6 +4,7 @@
 
 #include "engine/render/registry.h"
 #include "platform/engine.h"
+#include "platform/process_wide.h"
 #include "platform/render.h"
 
 namespace engine {
@@ -17,17 +18,8 @@ struct EnvState {
 };
 
 EnvState& env() {
-    static EnvState* s = [] {
-        auto* st = new EnvState();
-        Engine::onReset([] {
-            env().env = RenderSettings::Environment{};
-            env().hours = 13.0f;
-            env().quality = 3;
-            env().qualityChanged.clear();
-        });
-        return st;
-    }();
-    return *s;
+    static ProcessWide<EnvState> state;
+    return state;
 }
 
 float smoothstep(float a, float b, float x) {

@@ -5,6 +5,7 @@
 
 #include "engine/ui/ui_internal.h"
 #include "platform/engine.h"
+#include "platform/process_wide.h"
 
 namespace engine {
 
@@ -26,12 +27,8 @@ struct UiState {
 };
 
 UiState& st() {
-    static UiState* s = [] {
-        auto* p = new UiState();
-        Engine::onReset([] { Ui::reset(); });
-        return p;
-    }();
-    return *s;
+    static ProcessWide<UiState> state;
+    return state;
 }
 
 class UiSystem final : public System {

@@ -4,6 +4,7 @@
 
 #include "engine/ui/ui_internal.h"
 #include "platform/engine.h"
+#include "platform/process_wide.h"
 #include "platform/time.h"
 
 namespace engine {
@@ -15,15 +16,8 @@ struct JoystickLists {
     UiEvent<> down, up;
 };
 JoystickLists& joystickLists() {
-    static JoystickLists* l = [] {
-        auto* p = new JoystickLists();
-        Engine::onReset([] {
-            joystickLists().down.removeAllListeners();
-            joystickLists().up.removeAllListeners();
-        });
-        return p;
-    }();
-    return *l;
+    static ProcessWide<JoystickLists> lists;
+    return lists;
 }
 }  // namespace
 

@@ -1,0 +1,57 @@
+# The whole tree's layering in one run (ctest "layering"):
+#  - every game folder, content and app against the module table (check_module_includes.cmake);
+#  - the engine and the platform headers include no game header;
+#  - platform headers include nothing but the standard library and other platform headers.
+#   cmake -DSOURCE_ROOT=<repo>/src -P check_all_includes.cmake
+cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/game_modules.cmake)
+
+set(failed "")
+foreach(folder ${VANTORI_GAME_MODULES} content app)
+  if(EXISTS ${SOURCE_ROOT}/${folder})
+    execute_process(COMMAND ${CMAKE_COMMAND} -DMODULE=${folder} -DFOLDER=${SOURCE_ROOT}/${folder}
+                            -P ${CMAKE_CURRENT_LIST_DIR}/check_module_includes.cmake
+                    RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+      list(APPEND failed ${folder})
+    endif()
+  endif()
+endforeach()
+
+set(game_folders ${VANTORI_GAME_MODULES} content app)
+set(problems "")
+foreach(below engine platform)
+  file(GLOB_RECURSE files "${SOURCE_ROOT}/${below}/*.h" "${SOURCE_ROOT}/${below}/*.cpp")
+  foreach(file ${files})
+    file(RELATIVE_PATH shown ${SOURCE_ROOT} ${file})
+    file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
+    foreach(line ${lines})
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*([<\"])([^>\"]*)[>\"].*$" "\\1\\2" inc "${line}")
+      string(SUBSTRING "${inc}" 0 1 quote)
+      string(SUBSTRING "${inc}" 1 -1 header)
+      if(header MATCHES "^([A-Za-z_]+)/" AND CMAKE_MATCH_1 IN_LIST game_folders)
+        list(APPEND problems "${shown}: includes the game header ${header}")
+      endif()
+      if(below STREQUAL "platform")
+        if(quote STREQUAL "\"" AND NOT header MATCHES "^platform/")
+          list(APPEND problems "${shown}: a platform header includes ${header}, outside platform/")
+        endif()
+        foreach(prefix ${VANTORI_FORBIDDEN_INCLUDES})
+          string(FIND "${header}" "${prefix}" at)
+          if(at EQUAL 0)
+            list(APPEND problems "${shown}: a platform header includes the library header ${header}")
+          endif()
+        endforeach()
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+if(problems)
+  list(JOIN problems "\n  " text)
+  message(SEND_ERROR "layering:\n  ${text}")
+endif()
+if(failed OR problems)
+  message(FATAL_ERROR "layering: includes cross a layer the wrong way (folders: ${failed})")
+endif()
+message(STATUS "layering: all includes point downwards")

@@ -1,0 +1,45 @@
+// The names of the pressable controls, declared once. A screen names its control with one of
+// these (the control's object name is the key of the InputManager registry), and every reader
+// of its presses (the screen's manager, the key shortcuts, the scripted runner's `press`) asks
+// for the same constant.
+#pragma once
+
+namespace Controls {
+// ---- the drive's buttons, read by the in-game menu (GameMenuManager) ----
+inline constexpr char DriftMode[] = "DriftMode";
+inline constexpr char FrontLights[] = "FrontLights";
+inline constexpr char Pause[] = "Pause";
+inline constexpr char ContinueButton[] = "ContinueButton";
+inline constexpr char RestartButton[] = "RestartButton";
+inline constexpr char BackToGarage[] = "BackToGarage";
+inline constexpr char Refresh[] = "Refresh";
+inline constexpr char SwitchCamera[] = "Switch Camera";
+inline constexpr char SlowMo[] = "SlowMo";
+// ---- the control-type buttons, named as the steering methods (ControlTypes) ----
+inline constexpr char LR[] = "LR";
+inline constexpr char Gyroscope[] = "Gyroscope";
+inline constexpr char Wheel[] = "Wheel";
+// ---- the drive's panels, read by the drive controller (GameScript) ----
+inline constexpr char OpenCustomize[] = "Open_Customize";
+inline constexpr char OpenWheels[] = "Open_Wheels";
+// ---- the garage and its world chooser ----
+inline constexpr char StartButton[] = "Start_Button";
+inline constexpr char RightScene[] = "RightScene";
+inline constexpr char LeftScene[] = "LeftScene";
+inline constexpr char StartGame[] = "StartGame";
+inline constexpr char BackScene[] = "BackScene";
+// ---- the garage's pursuit screens (ChoosePolicePursuitTypeScript, ChoosePolicePursuitMode) ----
+inline constexpr char PolicePursuit[] = "Police_Pursuit";
+inline constexpr char EasyMode[] = "EasyMode";
+inline constexpr char MediumMode[] = "MediumMode";
+inline constexpr char HardMode[] = "HardMode";
+inline constexpr char Play[] = "Play";
+inline constexpr char Back[] = "Back";
+inline constexpr char StartPursuit[] = "Start_Pursuit";
+inline constexpr char BackPursuit[] = "BackPursuit";
+// ---- the fuel gauge's refuel offer (FuelIndicatorScript) ----
+inline constexpr char Ad[] = "ad";
+inline constexpr char FuelMoney[] = "FuelMoney";
+// ---- the character choice ----
+inline constexpr char Start[] = "Start";
+}  // namespace Controls

@@ -1,6 +1,0 @@
-#include "hud/MobileController.h"
-
-void MobileController::setControl() {
-    engine::MobileControls::setGasControl(gas.get());
-    engine::MobileControls::setBrakeControl(brake.get());
-}

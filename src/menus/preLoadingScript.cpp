@@ -1,8 +1,0 @@
-#include "menus/preLoadingScript.h"
-
-#include "menus/LoadingProgress.h"
-
-void preLoadingScript::start() {
-    auto op = engine::SceneManager::loadSceneAsync(nextScene, engine::LoadSceneMode::Single);
-    startSequence(showLoadProgress(op, loadingSlider));
-}
