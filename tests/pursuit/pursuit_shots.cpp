@@ -97,6 +97,23 @@ int main(int argc, char** argv) {
     }
     frames(400);
     shot("p07_chase");
+    // A police car from the side, its light bar flashing.
+    if (GameObject* holder = GameObject::find("PoliceHolder"))
+        if (Transform* first = holder->transform().child(0))
+            if (GameObject* cam = GameObject::find("Main Camera")) {
+                auto* follow = cam->getComponent<FollowCamera>();
+                if (follow) follow->setEnabled(false);
+                Time::setTimeScale(0.05f);
+                Vec3 p = first->position();
+                cam->transform().setPosition(p + first->right() * 6.5f + Vec3{0, 2.0f, 0} + first->forward() * 2.0f);
+                cam->transform().lookAt(p + Vec3{0, 0.8f, 0});
+                frames(3);
+                shot("p07b_police_car");
+                frames(6);
+                shot("p07c_police_car");
+                Time::setTimeScale(1);
+                if (follow) follow->setEnabled(true);
+            }
     PolicePursuitManager::Instance().timerTime = 0.01f;
     frames(12);
     shot("p08_passed_grow");
