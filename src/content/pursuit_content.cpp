@@ -171,14 +171,14 @@ void buildPoliceCar(GameObject& root) {
 
     // The light bar.
     const float barY = bottom + h + 0.62f;
-    part(&lt, "LightBar_Base", unitBox(), chrome, {0, barY - 0.04f, -0.1f}, {w * 0.75f, 0.05f, 0.3f});
+    part(&lt, "LightBar_Base", unitBox(), chrome, {0, barY - 0.03f, -0.1f}, {w * 0.86f, 0.06f, 0.36f});
     auto& bar = root.addComponent<PoliceLightBar>();
     bar.redOn = material({1, 0.1f, 0.08f, 1}, 0.8f, 0, {1.0f, 0.08f, 0.05f, 1});
-    bar.redOff = material({0.35f, 0.04f, 0.04f, 1}, 0.8f);
+    bar.redOff = material({0.55f, 0.08f, 0.07f, 1}, 0.8f, 0, {0.12f, 0.01f, 0.01f, 1});
     bar.blueOn = material({0.1f, 0.3f, 1, 1}, 0.8f, 0, {0.08f, 0.25f, 1.0f, 1});
-    bar.blueOff = material({0.04f, 0.08f, 0.3f, 1}, 0.8f);
-    auto& red = part(&lt, "LightBar_Red", unitBox(), bar.redOff, {-w * 0.2f, barY + 0.06f, -0.1f}, {w * 0.32f, 0.14f, 0.26f});
-    auto& blue = part(&lt, "LightBar_Blue", unitBox(), bar.blueOff, {w * 0.2f, barY + 0.06f, -0.1f}, {w * 0.32f, 0.14f, 0.26f});
+    bar.blueOff = material({0.08f, 0.16f, 0.6f, 1}, 0.8f, 0, {0.01f, 0.03f, 0.14f, 1});
+    auto& red = part(&lt, "LightBar_Red", unitBox(), bar.redOff, {-w * 0.21f, barY + 0.09f, -0.1f}, {w * 0.38f, 0.2f, 0.32f});
+    auto& blue = part(&lt, "LightBar_Blue", unitBox(), bar.blueOff, {w * 0.21f, barY + 0.09f, -0.1f}, {w * 0.38f, 0.2f, 0.32f});
     red.castShadows = blue.castShadows = false;
     bar.red = Ref<MeshRenderer>(red);
     bar.blue = Ref<MeshRenderer>(blue);

@@ -103,13 +103,13 @@ int main(int argc, char** argv) {
             if (GameObject* cam = GameObject::find("Main Camera")) {
                 auto* follow = cam->getComponent<FollowCamera>();
                 if (follow) follow->setEnabled(false);
-                Time::setTimeScale(0.05f);
+                Time::setTimeScale(0.25f);
                 Vec3 p = first->position();
                 cam->transform().setPosition(p + first->right() * 6.5f + Vec3{0, 2.0f, 0} + first->forward() * 2.0f);
                 cam->transform().lookAt(p + Vec3{0, 0.8f, 0});
                 frames(3);
                 shot("p07b_police_car");
-                frames(6);
+                frames(4);
                 shot("p07c_police_car");
                 Time::setTimeScale(1);
                 if (follow) follow->setEnabled(true);
@@ -125,7 +125,8 @@ int main(int argc, char** argv) {
     frames(60);
     shot("p11_failed");
     until([] { Scene* s = SceneManager::activeScene(); return s && s->name() == "Garage"; }, 900);
-    frames(60);
+    until([] { GameObject* g = GameObject::find("PolicePursuitStart"); return g != nullptr; }, 600);
+    frames(30);
     shot("p12_back_in_garage");
 
     Engine::reset();

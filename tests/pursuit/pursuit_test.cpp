@@ -474,6 +474,44 @@ TEST_F(PursuitTest, APoliceHitCostsHealthByThePoliceCarsSpeed) {
     EXPECT_NEAR(GameObject::find("Pursuit_Health")->getComponent<Slider>()->value(), run().carHealth / 100.0f, 1e-4f);
 }
 
+TEST_F(PursuitTest, BarrierSensorsTellThePoliceRobotWhereTheBarrierIs) {
+    startPursuit();
+    GameObject& police = policeHolder()->transform().child(0)->gameObject();
+    auto* ai = police.getComponent<AIDriver>();
+    ai->setEnabled(false);
+    police.getComponent<Rigidbody>()->setIsKinematic(true);
+    police.transform().setPositionAndRotation({200, 0.5f, 200}, Quat::euler(0, 0, 0));
+    frames(3);
+    EXPECT_EQ(ai->collisionPoint, "");
+    struct Case {
+        Vec3 offset;  ///< the barrier's place beside the car (car frame: +x right, +z ahead)
+        const char* point;
+    };
+    for (Case c : {Case{{-1.5f, 0.8f, 1.2f}, "Left_Point"}, Case{{1.5f, 0.8f, 1.2f}, "Right_Point"},
+                   Case{{0, 0.8f, 3.0f}, "Front_Point"}}) {
+        GameObject& wall = GameObject::create("Test_Barrier");
+        wall.setTag("barrier");
+        wall.transform().setPosition(Vec3{200, 0.5f, 200} + c.offset);
+        wall.addComponent<BoxCollider>().setSize({0.4f, 0.4f, 0.4f});
+        frames(3);
+        EXPECT_EQ(ai->collisionPoint, c.point);
+        wall.destroy();
+        frames(3);
+        // A barrier destroyed while inside ends its contact silently; the next one takes over.
+        ai->collisionPoint.clear();
+    }
+    // A barrier that leaves the zone clears the point.
+    GameObject& wall = GameObject::create("Test_Barrier");
+    wall.setTag("barrier");
+    wall.transform().setPosition(Vec3{200, 0.5f, 200} + Vec3{-1.5f, 0.8f, 1.2f});
+    wall.addComponent<BoxCollider>().setSize({0.4f, 0.4f, 0.4f});
+    frames(3);
+    EXPECT_EQ(ai->collisionPoint, "Left_Point");
+    wall.transform().setPosition({260, 0.5f, 260});
+    frames(3);
+    EXPECT_EQ(ai->collisionPoint, "");
+}
+
 // ---- pickups -----------------------------------------------------------------------------------------------
 
 TEST_F(PursuitTest, FuelRunsDownAndIsRefilledByMoneyOrAFinishedVideo) {
