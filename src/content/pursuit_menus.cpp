@@ -145,8 +145,7 @@ ChoosePolicePursuitTypeScript& difficultyScreen(Transform& canvas) {
         *targets[i] = Ref<Image>(b.gameObject().getComponent<Image>());
         modeButtons.push_back(&b);
     }
-    look::text(c, "Pursuit_Type_Hint", "Survive each level's countdown. Police rams cost health; repair kits appear "
-               "from level 2.", 17, {0.5f, 1}, {0, -446}, {740, 26}, TextAnchor::MiddleCenter, false, look::mutedText);
+    look::text(c, "Pursuit_Type_Hint", "Outlast each countdown. Police rams cost health; repair kits come from level 2.", 17, {0.5f, 1}, {0, -446}, {740, 26}, TextAnchor::MiddleCenter, false, look::mutedText);
     Button& back = look::button(c, Controls::Back, "BACK", look::ButtonStyle::Secondary, {0.5f, 0}, {-150, 30}, {220, 66}, 26);
     Button& play = look::button(c, Controls::Play, "NEXT", look::ButtonStyle::Primary, {0.5f, 0}, {140, 30}, {280, 66}, 28);
     dim.gameObject()

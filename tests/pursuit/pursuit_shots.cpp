@@ -78,7 +78,12 @@ int main(int argc, char** argv) {
     press("Play");
     frames(10);
     shot("p03_start_screen");
-    press("Start_Pursuit");
+    // A finger on the start button for a moment, and off again.
+    if (GameObject* start = GameObject::find("Start_Pursuit")) {
+        Pointer::press(*start, 0);
+        frames(3);
+        Pointer::release(0);
+    }
     until([] { Scene* s = SceneManager::activeScene(); return s && s->name() != "Garage" && s->name() != "game"; }, 900);
     until([] { GameObject* g = GameObject::find("Traffic_Light"); return g && g->activeInHierarchy(); }, 900);
     frames(70);
