@@ -4,10 +4,10 @@
 #include <cmath>
 #include <iterator>
 
+#include "controls/ClickableItem.h"
 #include "loading/Loader.h"
 #include "platform/render.h"
 #include "platform/time.h"
-#include "controls/ClickableItem.h"
 #include "state/SoundEffects.h"
 
 namespace content::look {

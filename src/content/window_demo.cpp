@@ -590,18 +590,8 @@ GameObject& buildCar(const Palette& pal) {
 
 // ---- HUD ---------------------------------------------------------------------------------------------------
 
-void buildHud(DemoCarDriver& driver, PostProcessLayer& post) {
-    const UiTheme& th = UiFactory::theme();
-    Canvas& canvas = UiFactory::canvas("HUD", {1280, 720});
-    Transform& root = canvas.transform();
-    auto& hud = canvas.gameObject().addComponent<DemoHud>();
-    hud.postLayer = Ref<PostProcessLayer>(&post);
-    auto& sounds = canvas.gameObject().addComponent<AudioSource>();
-    sounds.ignoreListenerPause = true;  // heard on the pause menu too
-    hud.sounds = Ref<AudioSource>(&sounds);
-    hud.click = clickClip();
-
-    // Title, top left.
+/// The title, top left.
+void buildTitle(Transform& root, const UiTheme& th) {
     Text& title = UiFactory::text(root, "Title", "VANTORI", 40, TextAnchor::UpperLeft);
     title.rectTransform()->placeAt({0, 1}, {28, -18}, {420, 56});
     title.fontStyle = FontStyle::Bold;
@@ -612,8 +602,10 @@ void buildHud(DemoCarDriver& driver, PostProcessLayer& post) {
     sub.color = th.accent;
     sub.fontStyle = FontStyle::Bold;
     sub.shadowOffset = {1, -1};
+}
 
-    // Speedometer, bottom right: a ring gauge and the speed with the rich-text size tag.
+/// The speedometer, bottom right: a ring gauge and the speed with the rich-text size tag.
+void buildSpeedometer(Transform& root, const UiTheme& th, DemoCarDriver& driver) {
     Image& dial = UiFactory::panel(root, "Speedometer", {0.05f, 0.07f, 0.1f, 0.62f});
     dial.rectTransform()->placeAt({1, 0}, {-30, 30}, {210, 210});
     dial.cornerRadius = 105;
@@ -638,8 +630,10 @@ void buildHud(DemoCarDriver& driver, PostProcessLayer& post) {
     speed.shadowOffset = {0, -2};
     driver.speedText = Ref<Text>(&speed);
     driver.speedGauge = Ref<Image>(&gauge);
+}
 
-    // Settings panel, right.
+/// The settings panel, right: time of day, post-processing, quality, the driver's name.
+void buildSettingsPanel(Transform& root, const UiTheme& th, DemoHud& hud) {
     Image& panel = UiFactory::panel(root, "Settings_Panel", th.panel);
     panel.rectTransform()->placeAt({1, 1}, {-24, -24}, {344, 372});
     panel.outlineWidth = 1;
@@ -672,14 +666,6 @@ void buildHud(DemoCarDriver& driver, PostProcessLayer& post) {
     status.rectTransform()->placeAt({0, 1}, {24, -326}, {296, 30});
     status.color = th.mutedText;
 
-    // Walking joystick, bottom left, feeding the "Horizontal"/"Vertical" axes.
-    Joystick& stick = UiFactory::joystick(root, "Joystick", 190);
-    stick.rectTransform()->placeAt({0, 0}, {40, 40}, {190, 190});
-    Text& hint = UiFactory::text(root, "Hint", "WASD / stick / joystick to drive", 14, TextAnchor::MiddleLeft);
-    hint.rectTransform()->placeAt({0, 0}, {250, 46}, {400, 24});
-    hint.color = {1, 1, 1, 0.7f};
-    hint.shadowOffset = {1, -1};
-
     hud.qualityButton = Ref<Button>(&quality);
     hud.qualityLabel = Ref<Text>(quality.transform().find("Text")->gameObject().getComponent<Text>());
     hud.timeSlider = Ref<Slider>(&slider);
@@ -687,6 +673,32 @@ void buildHud(DemoCarDriver& driver, PostProcessLayer& post) {
     hud.postToggle = Ref<Toggle>(&toggle);
     hud.nameField = Ref<InputField>(&name);
     hud.status = Ref<Text>(&status);
+}
+
+/// The walking joystick, bottom left, feeding the "Horizontal"/"Vertical" axes, and its hint.
+void buildJoystick(Transform& root) {
+    Joystick& stick = UiFactory::joystick(root, "Joystick", 190);
+    stick.rectTransform()->placeAt({0, 0}, {40, 40}, {190, 190});
+    Text& hint = UiFactory::text(root, "Hint", "WASD / stick / joystick to drive", 14, TextAnchor::MiddleLeft);
+    hint.rectTransform()->placeAt({0, 0}, {250, 46}, {400, 24});
+    hint.color = {1, 1, 1, 0.7f};
+    hint.shadowOffset = {1, -1};
+}
+
+void buildHud(DemoCarDriver& driver, PostProcessLayer& post) {
+    const UiTheme& th = UiFactory::theme();
+    Canvas& canvas = UiFactory::canvas("HUD", {1280, 720});
+    Transform& root = canvas.transform();
+    auto& hud = canvas.gameObject().addComponent<DemoHud>();
+    hud.postLayer = Ref<PostProcessLayer>(&post);
+    auto& sounds = canvas.gameObject().addComponent<AudioSource>();
+    sounds.ignoreListenerPause = true;  // heard on the pause menu too
+    hud.sounds = Ref<AudioSource>(&sounds);
+    hud.click = clickClip();
+    buildTitle(root, th);
+    buildSpeedometer(root, th, driver);
+    buildSettingsPanel(root, th, hud);
+    buildJoystick(root);
 }
 
 void buildDemo() {

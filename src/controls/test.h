@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "platform/math.h"
 #include "controls/ClickableItem.h"
+#include "platform/math.h"
 
 class test : public ClickableItem {
 public:

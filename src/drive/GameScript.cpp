@@ -23,7 +23,7 @@ using namespace engine;
 
 namespace {
 Ref<GameScript>& running() {
-    static Ref<GameScript> drive;
+    static ProcessWide<Ref<GameScript>> drive;
     return drive;
 }
 

@@ -11,6 +11,7 @@
 #include "drive/GameScript.h"
 #include "hud/ReadyPanelScript.h"
 #include "platform/engine.h"
+#include "platform/process_wide.h"
 #include "platform/ui.h"
 #include "platform/vehicle.h"
 #include "state/GameManager.h"
@@ -22,7 +23,7 @@ using namespace engine;
 
 namespace {
 Ref<GameMenuManager>& running() {
-    static Ref<GameMenuManager> menu;
+    static ProcessWide<Ref<GameMenuManager>> menu;
     return menu;
 }
 

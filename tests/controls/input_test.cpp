@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "controls/ClickableItem.h"
 #include "controls/InputManager.h"
 #include "controls/KeyShortcuts.h"
 #include "controls/test.h"
 #include "platform/engine.h"
 #include "platform/ui.h"
-#include "controls/ClickableItem.h"
 #include "support/engine_fixture.h"
 
 namespace {

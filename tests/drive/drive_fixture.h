@@ -8,10 +8,10 @@
 
 #include "content/drive_content.h"
 #include "content/drive_parts.h"
-#include "drive/GameScript.h"
-#include "hud/GameMenuManager.h"
 #include "controls/InputManager.h"
+#include "drive/GameScript.h"
 #include "drive/StartPosition.h"
+#include "hud/GameMenuManager.h"
 #include "platform/engine.h"
 #include "platform/physics.h"
 #include "platform/vehicle.h"

@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "drive/drive_fixture.h"
+#include "garage/MainMenuManager.h"
 #include "garage/VehicleCustomizer.h"
-#include "pickups/WheelContactScript.h"
 #include "hud/ReadyPanelScript.h"
 #include "loading/AdditiveSceneManager.h"
-#include "garage/MainMenuManager.h"
 #include "multiplayer/ArenaPlayerScript.h"
 #include "multiplayer/VehicleScript.h"
+#include "pickups/WheelContactScript.h"
 #include "platform/render.h"
 #include "platform/ui.h"
 #include "pursuit/PolicePursuitManager.h"
