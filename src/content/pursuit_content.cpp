@@ -269,6 +269,26 @@ void buildRepairItem(GameObject& root) {
 
 // ---- world kit --------------------------------------------------------------------------------------------------
 
+/// Sand: warm grains with soft wind ripples, 4 m per tile at the scale used below.
+std::shared_ptr<Texture2D> sandTexture() {
+    static std::shared_ptr<Texture2D> t = [] {
+        constexpr int size = 128;
+        auto tex = std::make_shared<Texture2D>(size, size);
+        tex->name = "sand";
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) {
+                float grain = hash01(x, y, 41) * 0.08f;
+                float ripple = 0.04f * std::sin((static_cast<float>(y) + 6.0f * std::sin(static_cast<float>(x) * 0.05f)) * 0.35f);
+                float v = 0.9f + grain + ripple;
+                tex->setPixel(x, y, {v, v * 0.93f, v * 0.82f, 1});
+            }
+        tex->apply();
+        return tex;
+    }();
+    return t;
+}
+
+
 /// Puts the sky and the light back when the world goes.
 class PursuitWorldLighting : public Component {
 public:
@@ -564,7 +584,7 @@ void buildPursuitCity() {
 }
 
 void buildPursuitDesert() {
-    Palette p{{0.92f, 0.78f, 0.55f, 1}, grassTexture(), 20, {0.80f, 0.62f, 0.45f, 1}, {0.55f, 0.40f, 0.28f, 1},
+    Palette p{{0.93f, 0.76f, 0.52f, 1}, sandTexture(), 4, {0.80f, 0.62f, 0.45f, 1}, {0.55f, 0.40f, 0.28f, 1},
               {0.85f, 0.25f, 0.12f, 1}, 16.5f, 900, {0.95f, 0.80f, 0.62f, 1}, {0.98f, 0.82f, 0.60f, 1}};
     PursuitKit k("PursuitDesert_World", p);
     k.ground({2 * kHalfX + 260, 2 * kHalfZ + 260});
