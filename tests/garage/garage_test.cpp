@@ -115,7 +115,7 @@ TEST_F(GarageTest, EveryTouchTargetOpensItsScreenOrSaysItIsComingSoon) {
     const Case cases[] = {
         {"Start_Button", false, "World_Choice", true, "", "game_start_free"},
         {"Customize_Button", true, "Customize_Canvas", true, "", "menu_customize"},
-        {"Police_Pursuit", false, "", false, "Police pursuits are coming soon", ""},
+        {"Police_Pursuit", false, "PolicePursuitType", true, "", ""},
         {"Traffic", false, "ChooseTrafficMenu", true, "", "", Enums::GameType::Traffic},
         {"Online_Button", false, "", false, "Online races are coming soon", "game_start_online"},
         {"Arena_Button", false, "", false, "The arena is coming soon", "game_start_arena"},
@@ -191,7 +191,7 @@ TEST_F(GarageTest, EveryGarageControlHasAKey) {
     };
     const Case cases[] = {
         {Key::Enter, false, [] { return active("World_Choice"); }},
-        {Key::P, false, [] { return text("Message_Text") == "Police pursuits are coming soon"; }},
+        {Key::P, false, [] { return active("PolicePursuitType"); }},
         {Key::T, false, [] { return active("ChooseTrafficMenu"); }},
         {Key::O, false, [] { return text("Message_Text") == "Online races are coming soon"; }},
         {Key::R, false, [] { return text("Message_Text") == "The arena is coming soon"; }},
