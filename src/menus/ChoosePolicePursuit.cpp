@@ -3,12 +3,12 @@
 #include "controls/Controls.h"
 #include "controls/InputManager.h"
 #include "loading/LoadingProgress.h"
-#include "platform/analytics.h"
 #include "platform/engine.h"
 #include "platform/process_wide.h"
 #include "pursuit/PolicePursuitManager.h"
 #include "pursuit/PursuitScreens.h"
 #include "services/AdsController.h"
+#include "services/StatisticsUtil.h"
 #include "state/CarData.h"
 #include "state/GameManager.h"
 #include "state/PlayerModel.h"
@@ -140,8 +140,8 @@ void ChoosePolicePursuitMode::update() {
     auto op = SceneManager::loadSceneAsync("game", LoadSceneMode::Single);
     startSequence(showLoadProgress(op, loaderBar));
     AdsController::loadAndShowInterstitial(nullptr, "start_pursuit", false);
-    Analytics::customEvent("game_start_pursuit");
-    Analytics::customEvent("select_world_" + run.getSceneName(state.pursuitType()));
+    StatisticsUtil::trackEvent(AnalyticsEvents::game_start_pursuit);
+    StatisticsUtil::trackEvent(AnalyticsEvents::select_world_ + run.getSceneName(state.pursuitType()));
 }
 
 void ChoosePolicePursuitMode::onBack() {

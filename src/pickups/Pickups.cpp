@@ -129,7 +129,10 @@ void FuelIndicatorScript::update() {
             profile.setMoney(profile.money() + refillGift);
         }
     }
-    if (!adPressed && !moneyPressed && !videoReady()) {
+    // Asked only while the offer shows its video button: the ads service reports every
+    // "not ready", and a drive must not send one a frame.
+    const GameObject* videoButton = adButton.get();
+    if (!adPressed && !moneyPressed && popupIsActive && videoButton && videoButton->activeSelf() && !videoReady()) {
         setActive(adButton, false);
         setActive(moneyButton, true);
     }

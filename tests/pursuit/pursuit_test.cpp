@@ -20,6 +20,7 @@
 #include "pursuit/PolicePursuitManager.h"
 #include "pursuit/PursuitScreens.h"
 #include "pursuit/RealTimePursuitLevelsManager.h"
+#include "services/StatisticsUtil.h"
 #include "controls/ClickableItem.h"
 #include "state/Records.h"
 #include "state/RecordsScript.h"
@@ -31,6 +32,17 @@ using drive_testing::DriveTest;
 namespace {
 
 constexpr const char* kWorld = "TestPursuitFlat";
+
+/// How many of the analytics events recorded so far are `event`.
+std::ptrdiff_t recordedCount(const std::string& event) {
+    const auto& events = Analytics::recorded();
+    return std::count(events.begin(), events.end(), event);
+}
+
+/// The event the ads controller sends for every ad asked for at `placement`.
+std::string adPlacement(const std::string& placement) {
+    return StatisticsUtil::eventName(AnalyticsEvents::ovex_ad_placement_ + placement);
+}
 
 /// The flat test world with what a pursuit needs besides: the repair holder's five positions
 /// and a route round the start.
@@ -357,12 +369,13 @@ TEST_F(PursuitTest, AWreckedCarEndsTheRunWithItsTimeRecordsAndTheFailedPopUp) {
     run().timerTime = 30.0f - 12.5f;  // 12.5 s into level 2's countdown of 30 s
     run().passedTime = 30;
     run().carHealth = 0;
+    Analytics::clearRecorded();
     frames(1);
     EXPECT_FALSE(GameManager::Instance().pursuitLevelTimer);
     EXPECT_NEAR(run().passedTime, 42.5f, 0.05f);
     EXPECT_FLOAT_EQ(run().timerTime, 0);
     EXPECT_TRUE(MobileControls::uiLocked());
-    EXPECT_TRUE(Log::contains("interstitial 'ploice_lose'")) << "the failed run shows its interstitial";
+    EXPECT_EQ(recordedCount(adPlacement("ploice_lose")), 1) << "the failed run asks for its interstitial once";
     // No more levels, samples or repairs after the end.
     float distance = run().passedDistance;
     seconds(0.7);
@@ -525,11 +538,13 @@ TEST_F(PursuitTest, FuelRunsDownAndIsRefilledByMoneyOrAFinishedVideo) {
     EXPECT_TRUE(GameObject::find("Fuel_Gauge")->activeInHierarchy());
     EXPECT_NEAR(FuelIndicatorScript::needleRotation(c->fuelTankCapacity, c->fuelTankCapacity), -225.0f, 1e-3f);
     EXPECT_NEAR(FuelIndicatorScript::needleRotation(0, c->fuelTankCapacity), 45.0f, 1e-3f);
-    // Driving uses fuel.
+    // Driving uses fuel. With the tank not empty nobody asks the ads service for a video.
     float tank = c->fuelTank;
+    Analytics::clearRecorded();
     Input::setKey(Key::W, true);
     seconds(3);
     Input::setKey(Key::W, false);
+    EXPECT_EQ(recordedCount(StatisticsUtil::eventName(AnalyticsEvents::ovex_ad_rewarded_not_ready)), 0);
     EXPECT_LT(c->fuelTank, tank);
 
     GameObject* offer = fuel->adPopup.get();
@@ -583,6 +598,18 @@ TEST_F(PursuitTest, FuelRunsDownAndIsRefilledByMoneyOrAFinishedVideo) {
     frames(2);
     EXPECT_FALSE(adButton->activeSelf());
     EXPECT_TRUE(moneyButton->activeSelf());
+
+    // The same through the ads controller, which has no video here: asked once, when the
+    // video button shows, and not again every frame after.
+    fuel->rewardedReady = nullptr;
+    fuel->showRewarded = nullptr;
+    Analytics::clearRecorded();
+    adButton->setActive(true);
+    moneyButton->setActive(false);
+    seconds(1);
+    EXPECT_FALSE(adButton->activeSelf());
+    EXPECT_TRUE(moneyButton->activeSelf());
+    EXPECT_EQ(recordedCount(StatisticsUtil::eventName(AnalyticsEvents::ovex_ad_rewarded_not_ready)), 1);
 }
 
 TEST_F(PursuitTest, ACoinPaysOnceInAFreeDriveAndIsGoneInAPursuit) {
@@ -707,10 +734,9 @@ TEST_F(PursuitMenusTest, HoldingStartBeginsOnePursuitAndTheGarageOpensItsStartSc
     Pointer::release(3);
     EXPECT_EQ(GameManager::Instance().gameType, Enums::GameType::Pursuit);
     EXPECT_TRUE(GameManager::Instance().buttonPressed);
-    EXPECT_TRUE(Log::contains("interstitial 'start_pursuit'"));
-    const auto& events = Analytics::recorded();
-    EXPECT_EQ(std::count(events.begin(), events.end(), "game_start_pursuit"), 1) << "one start for a long hold";
-    EXPECT_EQ(std::count(events.begin(), events.end(), std::string("select_world_") + kWorld), 1);
+    EXPECT_EQ(recordedCount(adPlacement("start_pursuit")), 1) << "one interstitial asked for a long hold";
+    EXPECT_EQ(recordedCount(StatisticsUtil::eventName(AnalyticsEvents::game_start_pursuit)), 1) << "one start for a long hold";
+    EXPECT_EQ(recordedCount(StatisticsUtil::eventName(AnalyticsEvents::select_world_ + std::string(kWorld))), 1);
     ASSERT_TRUE(Engine::runUntil([] { return GameManager::Instance().pursuitLevelTimer; }, 60 * 20));
     // The run ends; the garage comes back with the start screen open.
     run().carHealth = 0;
