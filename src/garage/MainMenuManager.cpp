@@ -194,8 +194,14 @@ void MainMenuManager::init() {
         carIndex = fallback;
     }
 
-    if (state.fromGameToGarage && state.gameType == Enums::GameType::Pursuit) setActive(choosePolicePursuitCanvas, true);
+    const bool afterPursuit = state.fromGameToGarage && state.gameType == Enums::GameType::Pursuit;
     state.initValues();
+    if (afterPursuit) {
+        // Back from a pursuit: its start screen, with the room held behind it as when the
+        // screen is opened from the room (no walking, no circle hint).
+        state.blockRaycast = true;
+        setActive(choosePolicePursuitCanvas, true);
+    }
     setQuality(profile.Quality());
     initCharacter();
     initCar();

@@ -745,6 +745,13 @@ TEST_F(PursuitMenusTest, HoldingStartBeginsOnePursuitAndTheGarageOpensItsStartSc
     GameObject* start = GameObject::find("PolicePursuitStart");
     ASSERT_TRUE(start && start->activeInHierarchy());
     EXPECT_EQ(GameObject::find("Start_Button"), nullptr) << "the garage bar waits behind the screen";
+    EXPECT_TRUE(GameManager::Instance().blockRaycast) << "the room waits behind the screen: nobody walks";
+    EXPECT_EQ(GameObject::find("Circle_Hint"), nullptr) << "and the room's hint waits too";
+    // Back twice: the room is free again.
+    tap("BackPursuit");
+    tap("Back");
+    EXPECT_FALSE(GameManager::Instance().blockRaycast);
+    EXPECT_TRUE(GameObject::find("Start_Button")->activeInHierarchy());
 }
 
 }  // namespace
