@@ -12,6 +12,7 @@
 #include "platform/engine.h"
 #include "platform/settings.h"
 #include "platform/window.h"
+#include "platform/vehicle.h"
 #include "state/PlayerModel.h"
 #ifdef VANTORI_HAVE_WINDOW_DEMO
 #include "content/window_demo.h"
@@ -51,6 +52,51 @@ std::string firstScene(bool windowed) {
     return windowed ? content::firstSceneName : "EngineDemo";
 }
 
+namespace {
+/// The computer driver that "autopilot on" put on the player's car.
+Ref<AIDriver>& autopilotDriver() {
+    static Ref<AIDriver> driver;
+    return driver;
+}
+
+ScriptRunner::CommandResult autopilot(const std::vector<std::string>& args) {
+    if (args.size() != 1 || (args[0] != "on" && args[0] != "off")) return {2, "autopilot takes 'on' or 'off'"};
+    CarController* car = VehiclePackage::activePlayerVehicle();
+    AIDriver* pilot = autopilotDriver().get();
+    if (args[0] == "off") {
+        if (pilot) pilot->destroy();
+        autopilotDriver().reset();
+        if (car) {
+            car->externalController = false;
+            car->gasInput = car->brakeInput = car->steerInput = car->handbrakeInput = 0;
+        }
+        return {};
+    }
+    if (!car) return {1, "autopilot: there is no player car to drive"};
+    if (pilot && &pilot->gameObject() == &car->gameObject()) return {};
+    WaypointsContainer* route = findObjectOfType<WaypointsContainer>();
+    if (!route || route->count() == 0) return {1, "autopilot: this world has no route for the computer driver"};
+    AIDriver& driver = car->gameObject().addComponent<AIDriver>();
+    driver.waypointsContainer = Ref<WaypointsContainer>(route);
+    driver.navigationMode = NavigationMode::FollowWaypoints;
+    driver.targetTag.clear();  // it drives the route and hunts nobody
+    // From the route's waypoint nearest ahead of the car.
+    Vec3 pos = car->transform().position(), fwd = car->transform().forward();
+    float best = 1e30f;
+    for (int i = 0; i < route->count(); ++i)
+        if (GameObject* wp = route->waypoint(i)) {
+            Vec3 to = wp->transform().position() - pos;
+            float d = to.length() + (Vec3::dot(to, fwd) < 0 ? 1000.0f : 0.0f);
+            if (d < best) {
+                best = d;
+                driver.currentWaypoint = i;
+            }
+        }
+    autopilotDriver() = Ref<AIDriver>(driver);
+    return {};
+}
+}  // namespace
+
 void addGameQueries(ScriptRunner& runner) {
     runner.addQuery("money", [] { return std::to_string(PlayerModel::instance().money()); });
     // Degrees between the direction arrow's heading and the way to its target; -1 while hidden.
@@ -61,6 +107,7 @@ void addGameQueries(ScriptRunner& runner) {
         const Transform& t = arrow->transform();
         return std::to_string(Vec3::angle(t.rotation() * Vec3::forward(), data->target - t.position()));
     });
+    runner.addCommand("autopilot", autopilot);
 }
 
 void printHeadlessSummary(std::ostream& out) {

@@ -50,6 +50,8 @@ ScriptRunner::ScriptRunner(std::ostream& out, std::ostream& err, float frameSeco
 
 void ScriptRunner::addQuery(const std::string& word, std::function<std::string()> fn) { queries_[word] = std::move(fn); }
 
+void ScriptRunner::addCommand(const std::string& word, Command fn) { commands_[word] = std::move(fn); }
+
 bool ScriptRunner::tokenize(const std::string& line, std::vector<std::string>& words) {
     words.clear();
     size_t i = 0;
@@ -121,6 +123,7 @@ int ScriptRunner::runText(const std::string& text, const std::string& name) {
     for (auto& [no, words] : program) {
         bool ok = false;
         for (const char* k : known) ok = ok || words[0] == k;
+        ok = ok || commands_.count(words[0]) > 0;
         if (!ok) {
             err_ << name << ":" << no << ": unknown command '" << words[0] << "'\n";
             return 2;
@@ -407,6 +410,14 @@ void ScriptRunner::run(const std::vector<std::string>& w) {
             for (size_t i = 1; i < at; ++i) q += (i > 1 ? " " : "") + quoteIfNeeded(w[i]);
             failed("expected " + q + " " + op + " " + quoteIfNeeded(expected) + ", but it is " + quoteIfNeeded(v));
         }
+        return;
+    }
+    if (auto it = commands_.find(cmd); it != commands_.end()) {
+        std::vector<std::string> args(w.begin() + 1, w.end());
+        CommandResult r = it->second(args);
+        if (r.code == 2) malformed(r.message);
+        if (r.code != 0) failed(r.message);
+        frames(1);
         return;
     }
     malformed("unknown command '" + cmd + "'");

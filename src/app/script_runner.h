@@ -8,6 +8,8 @@
 //   pref set int|float|string KEY VALUE
 //   print QUERY                       prints "QUERY = value" on standard output
 //   expect QUERY OP VALUE             OP is == != < <= > >=
+//   autopilot on|off                  (added by the game) the computer driver takes the
+//                                     player's car along the world's route, and gives it back
 //   QUERY: pref int|float|string KEY | scene | timescale | money | object NAME exists|active|x|y|z
 //        | text NAME | tag TAG count | analytics EVENT count
 //
@@ -34,6 +36,15 @@ public:
 
     /// Adds a query word ("money") answered by `fn`.
     void addQuery(const std::string& word, std::function<std::string()> fn);
+
+    /// What a command added by the game reports: code 0 done, 1 failed, 2 malformed.
+    struct CommandResult {
+        int code = 0;
+        std::string message;
+    };
+    using Command = std::function<CommandResult(const std::vector<std::string>& args)>;
+    /// Adds a command word answered by `fn`; after it the runner steps one frame.
+    void addCommand(const std::string& word, Command fn);
 
     /// Runs a script file; returns the exit code.
     int runFile(const std::string& path);
@@ -67,6 +78,7 @@ private:
     std::ostream& err_;
     float frameSeconds_;
     std::map<std::string, std::function<std::string()>> queries_;
+    std::map<std::string, Command> commands_;
     std::map<std::string, int> held_;  ///< control name -> pointer id
     int nextPointer_ = 1;
 };

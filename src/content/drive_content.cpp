@@ -1,4 +1,5 @@
 #include "content/drive_content.h"
+#include "content/pursuit_content.h"
 
 #include "content/drive_parts.h"
 #include "content/traffic_content.h"
@@ -21,6 +22,7 @@ void registerDriveContent() {
         return true;
     });
     drive::registerCarTemplates();
+    drive::registerPursuitContent();
     drive::registerWorlds();
     drive::registerDriveScene();
     traffic::registerTrafficWorlds();

@@ -34,6 +34,7 @@
 #include "controls/InputManager.h"
 #include "controls/KeyShortcuts.h"
 #include "controls/MobileController.h"
+#include "content/pursuit_content.h"
 #include "drive/GameScript.h"
 #include "garage/MainMenuManager.h"
 #include "garage/VehicleCustomizer.h"
@@ -44,6 +45,7 @@
 #include "loading/AdditiveSceneManager.h"
 #include "menus/SettingsPanelScript.h"
 #include "platform/engine.h"
+#include "platform/audio.h"
 #include "platform/render.h"
 #include "platform/ui.h"
 #include "platform/vehicle.h"
@@ -320,7 +322,9 @@ void buildControlPanels(Transform& u, GameMenuManager& menu) {
 
 /// A short key guide while the drive starts.
 void buildKeyHint(Transform& u) {
-    Image& hintBack = look::panel(u, "Key_Hint", {0.02f, 0.05f, 0.10f, 0.62f}, {0.5f, 1}, {0, -100}, {760, 34}, 17);
+    // In a pursuit the level display takes the top centre; the hint goes under it.
+    const float hintY = GameManager::Instance().gameType == Enums::GameType::Pursuit ? -150.0f : -100.0f;
+    Image& hintBack = look::panel(u, "Key_Hint", {0.02f, 0.05f, 0.10f, 0.62f}, {0.5f, 1}, {0, hintY}, {760, 34}, 17);
     GameObject& hintRoot = hintBack.gameObject();
     Text& hint = look::text(hintRoot.transform(), "Key_Hint_Text",
                             "W/S drive  \xC2\xB7  A/D steer  \xC2\xB7  Space handbrake  \xC2\xB7  C camera  \xC2\xB7  "
@@ -556,6 +560,7 @@ DriveRig buildDriveRig(const std::string& loadingTitle) {
     follow.distance = 7.0f;
     follow.height = 2.4f;
     cam.addComponent<PostProcessLayer>();
+    cam.addComponent<AudioListener>();
     GameObject& post = GameObject::create("PostProcess");
     auto& volume = post.addComponent<PostProcessVolume>();
     volume.bloomIntensity = 0.45f;
@@ -569,6 +574,8 @@ DriveRig buildDriveRig(const std::string& loadingTitle) {
 
     GameObject& driveObj = GameObject::create("GameScript");
     auto& drive = driveObj.addComponent<GameScript>();
+    if (GameMenuManager* m = hud.menu)
+        if (GameObject* panel = m->uiPanel.get()) buildPursuitHud(hud.root->transform(), panel->transform(), drive, pursuit);
     drive.gameMenuPanel = Ref<GameObject>(hud.root);
     drive.torqCamera = Ref<GameObject>(cam);
     drive.policeHolder = Ref<GameObject>(police);

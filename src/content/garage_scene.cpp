@@ -34,6 +34,8 @@
 #include "controls/KeyShortcuts.h"
 #include "garage/MainMenuManager.h"
 #include "loading/LoadingProgress.h"
+#include "content/pursuit_content.h"
+#include "menus/ChoosePolicePursuit.h"
 #include "multiplayer/VehicleScript.h"
 #include "platform/engine.h"
 #include "platform/input.h"
@@ -860,6 +862,10 @@ void buildWorldChoice(GarageUi& ui) {
     // The traffic world choice, opened by the garage's "Traffic" target; the mode bar hides under it.
     ChooseTrafficMenu& trafficMenu = traffic::buildChooseTrafficMenu(root, ui.bar);
     hub.chooseTrafficMenu = trafficMenu.gameObject();
+    // The pursuit's difficulty and start screens, opened by "Police_Pursuit" and after a pursuit.
+    buildPursuitMenus(root, ui.bar);
+    hub.choosePolicePursuitTypeCanvas = ChoosePolicePursuitTypeScript::screen();
+    hub.choosePolicePursuitCanvas = ChoosePolicePursuitMode::screen();
 
     look::LoadingScreen loading = look::loadingScreen("Garage_Loading", "STARTING THE DRIVE");
     panel.loader = *loading.root;

@@ -55,6 +55,17 @@ inline constexpr char Night[] = "Night";
 inline constexpr char BackTraffic[] = "BackTraffic";
 /// A traffic world's button: this prefix and the world's scene name.
 inline constexpr char TrafficWorldPrefix[] = "TrafficWorld_";
+// ---- the garage's pursuit screens (ChoosePolicePursuitTypeScript, ChoosePolicePursuitMode) ----
+inline constexpr char EasyMode[] = "EasyMode";
+inline constexpr char MediumMode[] = "MediumMode";
+inline constexpr char HardMode[] = "HardMode";
+inline constexpr char Play[] = "Play";
+inline constexpr char Back[] = "Back";
+inline constexpr char StartPursuit[] = "Start_Pursuit";
+inline constexpr char BackPursuit[] = "BackPursuit";
+// ---- the fuel gauge's refuel offer (FuelIndicatorScript) ----
+inline constexpr char Ad[] = "ad";
+inline constexpr char FuelMoney[] = "FuelMoney";
 // ---- the character choice (ChooseCharacterSceneManager, ChooseCharacter) ----
 inline constexpr char Start[] = "Start";
 inline constexpr char CharacterLeft[] = "LeftArrow";

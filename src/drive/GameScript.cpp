@@ -7,6 +7,7 @@
 #include "controls/InputManager.h"
 #include "drive/DriveMenu.h"
 #include "drive/DrivenCar.h"
+#include "drive/PursuitScreenHooks.h"
 #include "drive/StartPosition.h"
 #include "loading/AdditiveSceneManager.h"
 #include "platform/engine.h"
@@ -236,11 +237,18 @@ Sequence GameScript::setupPoliceCar() {
         co_return;
     }
     GameObject* holder = policePositionsHolder.get();
+    WaypointsContainer* route = findObjectOfType<WaypointsContainer>();
     for (int i = 0; i < count; ++i) {
         GameObject* police = instantiate(*prefab);
         if (!police) continue;
         auto* siren = police->getComponent<AudioSource>();
         policeAudio = Ref<AudioSource>(siren);
+        if (auto* driver = police->getComponent<AIDriver>())
+            if (route && !driver->waypointsContainer) {
+                driver->waypointsContainer = Ref<WaypointsContainer>(route);
+                // The route names the player's car as the chase target: no need to search.
+                if (route->target) driver->targetTag.clear();
+            }
         if (!chasing) {
             if (siren) siren->setEnabled(false);
             if (auto* driver = police->getComponent<AIDriver>()) startSequence(enableChasingCar(Ref<AIDriver>(driver)));
@@ -250,7 +258,12 @@ Sequence GameScript::setupPoliceCar() {
             if (Transform* spot = holder->transform().child(i))
                 police->transform().setPositionAndRotation(spot->position(), spot->rotation());
         if (GameObject* parent = policeHolder.get()) police->transform().setParent(&parent->transform());
-        if (i == 0 && !chasing) setActive(policePursuitCameraScript, true);
+        if (i == 0 && !chasing) {
+            setActive(policePursuitCameraScript, true);
+            if (GameObject* cam = policePursuitCameraScript.get())
+                if (auto* intro = cam->getComponent<PursuitCameraIntro>())
+                    if (GameObject* car = playerCar.get()) intro->init(police->transform(), car->transform().localPosition());
+        }
         if (!police->activeSelf()) police->setActive(true);
     }
 }
@@ -263,6 +276,8 @@ Sequence GameScript::enableChasingCar(Ref<AIDriver> controller) {
 
 void GameScript::enterNewLevel() {
     setActive(pursuitLevelPassedPopUp, true);
+    if (GameObject* info = pursuitLevelInfoScript.get())
+        if (auto* display = info->getComponent<PursuitLevelDisplay>()) display->uploadStatisticsUI();
     startSequence(setupPoliceCar());
 }
 
@@ -288,7 +303,10 @@ void GameScript::levelFailedAction() {
 Sequence GameScript::activateFailedLevelPopUp() {
     co_await waitSeconds(0.5);
     if (!isActive(pursuitLevelFailedPopUpScript)) {
-        setActive(pursuitLevelFailedPopUpScript, true);
+        GameObject* popup = pursuitLevelFailedPopUpScript.get();
+        PursuitFailedPopUp* failed = popup ? popup->getComponent<PursuitFailedPopUp>() : nullptr;
+        if (failed) failed->init();
+        else setActive(pursuitLevelFailedPopUpScript, true);
         startSequence(goToGarage(5));
     }
 }

@@ -26,9 +26,11 @@
 //    described; what they do once it is there (joining a room, spawning cards, the result
 //    popups) comes with the networked drives: those operations are declared here and do
 //    nothing yet.
-//  - The pursuit start places the car and the police cars; the pursuit director and screens
-//    come with the pursuit: until then their objects are only shown and hidden, their
-//    behaviours are not called, and nothing unlocks the controls at the end of the start.
+//  - The pursuit's screens are reached through the small interfaces of PursuitScreenHooks.h
+//    (the camera flight, the level display, the failed pop-up), which the pursuit's screen
+//    components implement; a screen object without one is only shown and hidden.
+//  - The police robots get the world's route container (the one whose chase target is the
+//    player's car), so they hunt the player and fall back to the route when they lose sight.
 #pragma once
 
 #include <array>

@@ -6,7 +6,6 @@
 #include "controls/InputManager.h"
 #include "garage/MainMenuManager.h"
 #include "garage/VehicleCustomizer.h"
-#include "platform/analytics.h"
 #include "platform/input.h"
 #include "platform/physics.h"
 #include "platform/prefs.h"

@@ -6,7 +6,6 @@
 #include "garage/CameraController.h"
 #include "garage/GaragePlayerScript.h"
 #include "garage/VehicleCustomizer.h"
-#include "platform/analytics.h"
 #include "platform/audio.h"
 #include "platform/engine.h"
 #include "platform/log.h"
@@ -18,6 +17,7 @@
 #include "platform/ui.h"
 #include "platform/vehicle.h"
 #include "services/AdsController.h"
+#include "services/StatisticsUtil.h"
 #include "state/CarData.h"
 #include "state/GameData.h"
 #include "state/GameManager.h"
@@ -158,7 +158,7 @@ void MainMenuManager::awake() { runningHub() = Ref<MainMenuManager>(this); }
 void MainMenuManager::start() {
     TimerUtil::release();
     AdsController::applyStoredSwitch();
-    Analytics::customEvent("game_entered_garage");
+    StatisticsUtil::trackEvent(AnalyticsEvents::game_entered_garage);
     init();
     onCarChangedDelegate.subscribe(*this, [this] { onCarChanged(); });
     // The start-up above set the current car before the handler existed: show it now.
@@ -194,8 +194,14 @@ void MainMenuManager::init() {
         carIndex = fallback;
     }
 
-    if (state.fromGameToGarage && state.gameType == Enums::GameType::Pursuit) setActive(choosePolicePursuitCanvas, true);
+    const bool afterPursuit = state.fromGameToGarage && state.gameType == Enums::GameType::Pursuit;
     state.initValues();
+    if (afterPursuit) {
+        // Back from a pursuit: its start screen, with the room held behind it as when the
+        // screen is opened from the room (no walking, no circle hint).
+        state.blockRaycast = true;
+        setActive(choosePolicePursuitCanvas, true);
+    }
     setQuality(profile.Quality());
     initCharacter();
     initCar();

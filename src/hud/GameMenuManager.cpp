@@ -38,8 +38,12 @@ void setActive(const Ref<GameObject>& g, bool on) {
 
 Enums::GameType gameType() { return GameManager::Instance().gameType; }
 
-/// The game types whose drive shows the driving panel and answers with it.
-bool drivesWithPanel(Enums::GameType t) { return t == Enums::GameType::Local || t == Enums::GameType::Online; }
+/// The game types whose drive shows the driving panel and answers with it. A pursuit shows it
+/// too: its pedals, speedometer, pause and reset are the chase's, and its level display sits
+/// on it.
+bool drivesWithPanel(Enums::GameType t) {
+    return t == Enums::GameType::Local || t == Enums::GameType::Online || t == Enums::GameType::Pursuit;
+}
 
 /// Players in the current room; there is no room service yet, so there is never a room.
 int roomPlayerCount() { return 0; }

@@ -487,7 +487,9 @@ enum class NavigationMode {
 /// keeps to corner, zone and limit speeds, looks ahead with rays for obstacles, and backs out
 /// when it is stuck or against a barrier. It drives through the car controller's inputs with
 /// externalController set. Disabled, it leaves the car standing (handbrake on, no gas).
-/// Rays are cast every 5th physics step per car (staggered), targets in its zone every 10th.
+/// Rays are cast every 5th physics step per car, targets in its zone every 10th; the steps are
+/// staggered by the order the drivers of a scene woke in, so a car drives the same whatever
+/// else the game has made.
 class AIDriver : public Component {
 public:
     Ref<WaypointsContainer> waypointsContainer;

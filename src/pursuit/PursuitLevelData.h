@@ -18,6 +18,13 @@ public:
     std::vector<int> moneyBonuses;
 
     void read(const engine::AssetReader& r);
+
+    /// The table a car without its own entry plays with.
+    static PursuitLevel defaultTable();
+    /// True when the table has every entry a run reads.
+    bool complete() const;
+    /// This table with the entries it lacks taken from the default table.
+    PursuitLevel completed() const;
 };
 
 /// A car with its level table.

@@ -119,7 +119,7 @@ TEST_F(GarageTest, EveryTouchTargetOpensItsScreenOrSaysItIsComingSoon) {
     const Case cases[] = {
         {"Start_Button", false, "World_Choice", true, "", "game_start_free"},
         {"Customize_Button", true, "Customize_Canvas", true, "", "menu_customize"},
-        {"Police_Pursuit", false, "", false, "Police pursuits are coming soon", ""},
+        {"Police_Pursuit", false, "PolicePursuitType", true, "", ""},
         {"Traffic", false, "ChooseTrafficMenu", true, "", "", Enums::GameType::Traffic},
         {"Online_Button", false, "Choose_Online", true, "", "game_start_online", Enums::GameType::Local, true},
         {"Arena_Button", false, "", false, "The arena is coming soon", "game_start_arena"},
@@ -272,7 +272,7 @@ TEST_F(GarageTest, EveryGarageControlHasAKey) {
     };
     const Case cases[] = {
         {Key::Enter, false, [] { return active("World_Choice"); }},
-        {Key::P, false, [] { return text("Message_Text") == "Police pursuits are coming soon"; }},
+        {Key::P, false, [] { return active("PolicePursuitType"); }},
         {Key::T, false, [] { return active("ChooseTrafficMenu"); }},
         {Key::O, false, [] { return active("Choose_Online"); }},
         {Key::G, false, [] { return active("Garage_Settings_Panel"); }},

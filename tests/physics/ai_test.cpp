@@ -204,6 +204,28 @@ TEST_F(AITest, BacksOutFromABarrierAndFindsItsWayAround) {
     EXPECT_GE(until([&] { return ai.totalWaypointPassed >= 1; }, 40), 0) << "and gets round the wall to its waypoint";
 }
 
+TEST_F(AITest, ADriverDrivesTheSameWhateverElseTheGameMadeBefore) {
+    // The run up to the wall: its rays see the wall, so the steps they are cast on shape the
+    // line. Objects made before the car (by any other screen) must not change that.
+    auto runUp = [this](int objectsBefore) {
+        Engine::reset();
+        VehiclePackage::install();
+        track = test_track::build();
+        for (int i = 0; i < objectsBefore; ++i) GameObject::create("Unrelated");
+        auto& r = route({{120, 0, 160}, {120, 0, 400}});
+        AIDriver& ai = bot(test_track::wallRunUp(), 0, &r);
+        seconds(6);
+        return ai.transform().position();
+    };
+    const Vec3 first = runUp(0);
+    ASSERT_GT(Vec3::distance(first, test_track::wallRunUp()), 20.0f) << "the car drove";
+    for (int k = 1; k <= 4; ++k) {
+        const Vec3 p = runUp(k);
+        EXPECT_EQ(p.x, first.x) << k << " objects before";
+        EXPECT_EQ(p.z, first.z) << k << " objects before";
+    }
+}
+
 TEST_F(AITest, CollisionPointSteersAwayFromItsSide) {
     auto& r = route({{0, 0, 600}});
     AIDriver& ai = bot(test_track::stripStart(), 0, &r);

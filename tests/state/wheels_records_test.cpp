@@ -254,9 +254,10 @@ TEST_F(StateServicesTest, PauseAndReleaseDoNotStackAndKeepAMutedPlayerMuted) {
 }
 
 TEST(UnitConverterTest, WorldUnitsToKilometresAndMiles) {
-    EXPECT_FLOAT_EQ(UnitConverter::distanceTo(4000.0f, Enums::SpeedType::KMH), 10.0f);
-    EXPECT_FLOAT_EQ(UnitConverter::distanceTo(4000.0f, Enums::SpeedType::MILE), 6.25f);
-    EXPECT_FLOAT_EQ(UnitConverter::distanceTo(640.0f, static_cast<Enums::SpeedType>(5)), 1.0f);
+    // The world unit is the metre.
+    EXPECT_FLOAT_EQ(UnitConverter::distanceTo(4000.0f, Enums::SpeedType::KMH), 4.0f);
+    EXPECT_FLOAT_EQ(UnitConverter::distanceTo(1609.344f, Enums::SpeedType::MILE), 1.0f);
+    EXPECT_FLOAT_EQ(UnitConverter::distanceTo(3218.688f, static_cast<Enums::SpeedType>(5)), 2.0f);
     EXPECT_FLOAT_EQ(UnitConverter::distanceTo(0.0f, Enums::SpeedType::KMH), 0.0f);
 }
 

@@ -107,4 +107,33 @@ TEST(Mixer, LoudSumsSaturateSoftly) {
     EXPECT_NEAR(mix(quiet, 100)[50], 0.5f, 1e-3f);  // below the knee: untouched
 }
 
+TEST(Mixer, PanSplitsAVoiceBetweenTheSidesAtConstantPower) {
+    struct Case {
+        float pan, left, right;
+    };
+    const Case cases[] = {{0.0f, 0.25f, 0.25f}, {-1.0f, 0.3536f, 0.0f}, {1.0f, 0.0f, 0.3536f}, {0.5f, 0.1353f, 0.3266f}};
+    for (const Case& c : cases) {
+        Mixer m;
+        int v = m.start(constant(0.25f, 4000), 1.0f, 1.0f, true);
+        m.setPan(v, c.pan);  // before it has sounded: no glide
+        std::vector<float> out(2 * 200, 0.0f);
+        m.mix(out.data(), 200);
+        EXPECT_NEAR(out[2 * 150], c.left, 1e-3f) << c.pan;
+        EXPECT_NEAR(out[2 * 150 + 1], c.right, 1e-3f) << c.pan;
+        // Power stays the same wherever the voice stands.
+        EXPECT_NEAR(out[300] * out[300] + out[301] * out[301], 2 * 0.25f * 0.25f, 1e-3f) << c.pan;
+    }
+}
+
+TEST(Mixer, APlayingVoiceTakesANewPitch) {
+    Mixer m;
+    int v = m.start(constant(0.1f, 4410), 1.0f, 1.0f, false);
+    mix(m, 2205);  // half the clip at pitch 1
+    m.setPitch(v, 2.0f);
+    mix(m, 1100);  // the other half at double speed takes 1102 frames
+    EXPECT_TRUE(m.playing(v));
+    mix(m, 10);
+    EXPECT_FALSE(m.playing(v));
+}
+
 }  // namespace

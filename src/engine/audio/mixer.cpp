@@ -34,6 +34,20 @@ void Mixer::setVolume(int voice, float volume) {
     if (auto it = voices_.find(voice); it != voices_.end()) it->second.volume = std::clamp(volume, 0.0f, 1.0f);
 }
 
+void Mixer::setPitch(int voice, float pitch) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (auto it = voices_.find(voice); it != voices_.end()) it->second.pitch = std::clamp(pitch, 0.05f, 8.0f);
+}
+
+void Mixer::setPan(int voice, float pan) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (auto it = voices_.find(voice); it != voices_.end()) {
+        Voice& v = it->second;
+        v.pan = std::clamp(pan, -1.0f, 1.0f);
+        if (v.position == 0) v.panNow = v.pan;  // a voice that has not sounded yet starts there
+    }
+}
+
 bool Mixer::playing(int voice) const {
     std::lock_guard<std::mutex> lock(mutex_);
     return voices_.count(voice) > 0;
@@ -77,9 +91,14 @@ void Mixer::mix(float* out, int frames) {
             float sample = (float(s[i0]) + (float(s[i1]) - float(s[i0])) * frac) * (1.0f / 32768.0f);
             if (v.gain < v.volume) v.gain = std::min(v.volume, v.gain + ramp);
             else if (v.gain > v.volume) v.gain = std::max(v.volume, v.gain - ramp);
+            if (v.panNow < v.pan) v.panNow = std::min(v.pan, v.panNow + ramp);
+            else if (v.panNow > v.pan) v.panNow = std::max(v.pan, v.panNow - ramp);
             float x = sample * v.gain * master_;
-            out[2 * f] += x;
-            out[2 * f + 1] += x;
+            // Constant power: a centred voice gets 0.707 on each side, a voice fully to one
+            // side all on that side. Scaled so the centre keeps the old level of 1.
+            float angle = (v.panNow + 1.0f) * 0.25f * 3.14159265f;
+            out[2 * f] += x * std::cos(angle) * 1.41421356f;
+            out[2 * f + 1] += x * std::sin(angle) * 1.41421356f;
             v.position += step;
         }
         if (ended) it = voices_.erase(it);

@@ -21,6 +21,8 @@ public:
     void stop(int voice) override;
     void setPaused(int voice, bool paused) override;
     void setVolume(int voice, float volume) override;
+    void setPitch(int voice, float pitch) override;
+    void setPan(int voice, float pan) override;
     bool playing(int voice) const override;
     void setMasterVolume(float v) override;
 
@@ -37,6 +39,8 @@ private:
         float volume = 1;
         float gain = 1;        ///< smoothed volume actually applied (avoids clicks)
         float pitch = 1;
+        float pan = 0;         ///< -1 left .. 1 right
+        float panNow = 0;      ///< smoothed pan actually applied
         bool loop = false;
         bool paused = false;
     };

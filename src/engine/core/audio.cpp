@@ -47,6 +47,7 @@ struct AudioState {
     float master = 1.0f;
     std::vector<PlayedSound> played;
     std::vector<AudioSource*> sources;
+    std::vector<AudioListener*> listeners;
     std::map<std::string, std::shared_ptr<AudioClip>> clips;
 };
 AudioState& st() {
@@ -113,10 +114,40 @@ std::shared_ptr<AudioClip> AudioClip::load(const std::string& path) {
     return clip;
 }
 
+AudioListener* AudioListener::current() {
+    auto& v = st().listeners;
+    return v.empty() ? nullptr : v.back();
+}
+void AudioListener::onEnable() { st().listeners.push_back(this); }
+void AudioListener::onDisable() { std::erase(st().listeners, this); }
+
+AudioSource::Spatial AudioSource::spatial() const {
+    Spatial s;
+    float blend = mathf::clamp01(spatialBlend);
+    AudioListener* ear = AudioListener::current();
+    if (blend <= 0 || !ear) return s;
+    const Transform& listener = ear->transform();
+    Vec3 local = listener.inverseTransformDirection(transform().position() - listener.position());
+    float d = local.length();
+    float minD = std::max(minDistance, 0.01f), maxD = std::max(maxDistance, minD + 0.01f);
+    float g = d <= minD ? 1.0f : minD / d;
+    // The last fifth before maxDistance fades to silence, so nothing cuts off audibly.
+    float fadeFrom = minD + (maxD - minD) * 0.8f;
+    if (d >= maxD) g = 0;
+    else if (d > fadeFrom) g *= 1.0f - (d - fadeFrom) / (maxD - fadeFrom);
+    float pan = d > 1e-4f ? mathf::clamp(local.x / d, -1.0f, 1.0f) : 0.0f;
+    s.gain = 1.0f + (g - 1.0f) * blend;
+    s.pan = pan * blend;
+    return s;
+}
+
+float AudioSource::effectiveVolume() const { return mute ? 0.0f : mathf::clamp01(volume) * spatial().gain; }
+
 void AudioSource::play() {
     if (!clip) return;
     if (voice_ >= 0) st().device->stop(voice_);
-    voice_ = st().device->start(clip, mute ? 0.0f : volume, pitch, loop);
+    voice_ = st().device->start(clip, effectiveVolume(), pitch, loop);
+    st().device->setPan(voice_, spatial().pan);
     if (st().paused && !ignoreListenerPause) st().device->setPaused(voice_, true);
     record(*this, clip, false);
 }
@@ -136,7 +167,8 @@ bool AudioSource::isPlaying() const { return voice_ >= 0 && st().device->playing
 
 void AudioSource::playOneShot(const std::shared_ptr<AudioClip>& c, float volumeScale) {
     if (!c) return;
-    int v = st().device->start(c, mute ? 0.0f : volume * volumeScale, pitch, false);
+    int v = st().device->start(c, effectiveVolume() * volumeScale, pitch, false);
+    st().device->setPan(v, spatial().pan);
     if (st().paused && !ignoreListenerPause) st().device->setPaused(v, true);
     std::erase_if(shots_, [](int id) { return !st().device->playing(id); });
     shots_.push_back(v);
@@ -169,6 +201,17 @@ void Audio::setPaused(bool paused) {
     }
 }
 
+void Audio::updateVoices() {
+    AudioDevice& dev = *st().device;
+    for (AudioSource* s : st().sources) {
+        if (s->voice_ < 0) continue;
+        AudioSource::Spatial sp = s->spatial();
+        dev.setVolume(s->voice_, s->mute ? 0.0f : mathf::clamp01(s->volume) * sp.gain);
+        dev.setPitch(s->voice_, s->pitch);
+        dev.setPan(s->voice_, sp.pan);
+    }
+}
+
 bool Audio::paused() { return st().paused; }
 void Audio::setMasterVolume(float v) {
     st().master = mathf::clamp01(v);
@@ -182,6 +225,7 @@ void resetAudioRecords() {
     st().played.clear();
     st().paused = false;
     st().sources.clear();
+    st().listeners.clear();
 }
 
 }  // namespace engine

@@ -389,6 +389,7 @@ void World::frame(float realSeconds) {
     // 7. late update
     flushStarts();
     tick(lateList, [](Component* c) { c->lateUpdate(); });
+    Audio::updateVoices();  // playing voices follow their sources and the listener
 
     // 8. render
     for (auto& [order, s] : std::vector(systems)) s->render();

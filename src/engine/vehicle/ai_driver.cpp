@@ -47,8 +47,14 @@ GameObject* WaypointsContainer::waypoint(int i) const {
 void AIDriver::awake() {
     car_ = gameObject().getComponent<CarController>();
     rigid_ = gameObject().getComponent<Rigidbody>();
-    // Spread the rays of many cars over the steps.
-    stepCounter_ = static_cast<int>(gameObject().id().index % 10);
+    // Spread the rays of many cars over the steps: each driver starts from its place among the
+    // drivers of its scene. Not from the object's slot in the engine: that moves with every
+    // object the game made before, and a car would then drive (and a chase end) differently
+    // each time some unrelated screen gains or loses an object.
+    int others = 0;
+    for (AIDriver* d : findObjectsOfType<AIDriver>())
+        if (d != this && d->gameObject().scene() == gameObject().scene()) ++others;
+    stepCounter_ = others % 10;
 }
 
 void AIDriver::onEnable() {
