@@ -424,6 +424,8 @@ void buildCarTemplate(GameObject& root, const std::string& carName) {
     root.setTag("Player");
     root.setLayer(kCarLayer);
     buildCar(root, s);
+    // Drawn between physics steps, so the car and the camera on it move smoothly.
+    if (Rigidbody* body = root.getComponent<Rigidbody>()) body->setInterpolate(true);
     Transform& r = root.transform();
     const Paint paint = paintOf(data.get());
     r.find("Body")->gameObject().addComponent<BodyCollisonScript>();
