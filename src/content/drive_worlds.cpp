@@ -390,6 +390,7 @@ void buildModernCity() {
     buildAvenueLamps(w);
     buildCityEdge(w);
     placeCityPoints(w);
+    combineStaticMeshes(w.root());
 }
 
 // ---- SanFrancisco -------------------------------------------------------------------------------------
@@ -608,6 +609,7 @@ void buildSanFrancisco() {
     buildWaterfrontRamps(w);
     buildSanFranciscoEdges(w, p);
     placeSanFranciscoPoints(w, p);
+    combineStaticMeshes(w.root());
 }
 
 }  // namespace
