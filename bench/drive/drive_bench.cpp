@@ -3,6 +3,9 @@
 // scene and UI rendering, swap) and the wait for the GPU, in real time, under whatever GL the
 // display offers (Mesa llvmpipe under Xvfb):
 //   xvfb-run -a -s "-screen 0 1280x720x24" ./bench_drive [--benchmark_filter=...]
+// "CPU" is the CPU time of the whole process a frame (the game thread and the software
+// renderer's threads), the figure to compare on a busy machine, where the real time mostly
+// waits for a turn on a core.
 // The second argument runs it without the world's static batches, for the figure before them.
 // Counters: the scene's mesh draw calls, triangles and shadow casters of the last frame, and
 // how many frames a second that makes.
@@ -91,7 +94,7 @@ void BM_DriveFrame(benchmark::State& state) {
     state.SetLabel(world + (state.range(1) ? ", batched, " : ", unbatched, ") +
                    QualitySettings::level(QualitySettings::qualityLevel()).name);
 }
-BENCHMARK(BM_DriveFrame)->Args({0, 0})->Args({0, 1})->Args({1, 0})->Args({1, 1})->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.5);
+BENCHMARK(BM_DriveFrame)->Args({0, 0})->Args({0, 1})->Args({1, 0})->Args({1, 1})->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->MinTime(1.5);
 
 }  // namespace
 
