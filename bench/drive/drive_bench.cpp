@@ -65,7 +65,8 @@ void unbatch(const std::string& world) {
 }
 
 /// One whole frame of a drive: the first argument is the world (0 the city, 1 the hills),
-/// the second 1 with the world's static batches (as the game runs) or 0 without.
+/// the second 1 with the world's static batches (as the game runs) or 0 without, the third a
+/// quality level (-1: the default one), to see what the picture's size and shadows cost.
 void BM_DriveFrame(benchmark::State& state) {
     if (!gWindow) {
         state.SkipWithError("no display: run under xvfb-run");
@@ -77,6 +78,8 @@ void BM_DriveFrame(benchmark::State& state) {
         return;
     }
     if (state.range(1) == 0) unbatch(world);
+    const int quality = QualitySettings::qualityLevel();
+    if (state.range(2) >= 0) QualitySettings::setQualityLevel(static_cast<int>(state.range(2)));
     // Let the countdown pass, then drive off.
     for (int i = 0; i < 240; ++i) frame();
     Input::setKey(Key::W, true);
@@ -93,8 +96,11 @@ void BM_DriveFrame(benchmark::State& state) {
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     state.SetLabel(world + (state.range(1) ? ", batched, " : ", unbatched, ") +
                    QualitySettings::level(QualitySettings::qualityLevel()).name);
+    QualitySettings::setQualityLevel(quality);
 }
-BENCHMARK(BM_DriveFrame)->Args({0, 0})->Args({0, 1})->Args({1, 0})->Args({1, 1})->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->MinTime(1.5);
+BENCHMARK(BM_DriveFrame)
+    ->Args({0, 0, -1})->Args({0, 1, -1})->Args({1, 0, -1})->Args({1, 1, -1})->Args({0, 1, 2})->Args({0, 1, 0})
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->MinTime(1.5);
 
 }  // namespace
 
