@@ -126,126 +126,194 @@ private:
 // ---- body shells ----------------------------------------------------------------------------------
 
 struct Shell {
-    MeshBuilder body, glass, trim, interior;
+    MeshBuilder body, glass, trim, interior, chrome;
     std::vector<Vec3> headlights, taillights;  ///< lamp centres on the front and rear faces
     Vec3 lampSize{0.36f, 0.12f, 0.05f};
 };
 
+/// How a lower body is drawn: its deck height, how far the nose and tail drop from it and
+/// over how long, and how high the wheel arches are cut.
+struct LowerLines {
+    float deck;              ///< metres above the body's underside
+    float noseDrop, noseLen;
+    float tailDrop, tailLen;
+    float tumble = 0.97f;    ///< the deck's width against the sill's
+};
+
 /// Builds the shell of a style around the body box: y from bodyBottom up, z along the car.
-Shell shellOf(const CarStyle& s) {
+/// `radius` is the wheel radius: the lower body is cut over each wheel so the wheels show.
+Shell shellOf(const CarStyle& s, float radius) {
     Shell sh;
     const float w = s.car.bodySize.x, L = s.car.bodySize.z, b = s.car.bodyBottom, H = s.car.bodySize.y;
-    const float hz = L * 0.5f;
-    auto lower = [&](float height, float frontInset, float rearInset) {
-        float len = L - frontInset - rearInset;
-        sh.body.box({0, b + height * 0.5f, (frontInset - rearInset) * -0.5f}, {w, height, len});
+    const float hz = L * 0.5f, hw = w * 0.5f;
+    const float axle = s.car.wheelBase * 0.5f;
+    // A lofted lower body: sloped nose and tail, arches over the wheels.
+    auto lower = [&](const LowerLines& k) {
+        float archTop = std::max(b + 0.02f, std::min(radius * 2.05f + 0.03f, b + k.deck * 0.7f));
+        float top = b + k.deck;
+        std::vector<MeshBuilder::Section> z;
+        auto at = [&](float zz, float bottom, float t, float half) { z.push_back({zz, bottom, t, half, half * k.tumble}); };
+        at(-hz, b + 0.1f, top - k.tailDrop, hw * 0.94f);
+        at(-hz + k.tailLen, b, top, hw);
+        for (float c : {-axle, axle}) {
+            float r = radius * 1.18f;
+            if (c - r < -hz + k.tailLen || c + r > hz - k.noseLen) {
+                // A wheel under an overhang's slope: a plain arch in the middle of it.
+                continue;
+            }
+            at(c - r, b, top, hw);
+            at(c - r * 0.7f, archTop, top, hw);
+            at(c + r * 0.7f, archTop, top, hw);
+            at(c + r, b, top, hw);
+        }
+        at(hz - k.noseLen, b, top, hw);
+        at(hz, b + 0.12f, top - k.noseDrop, hw * 0.93f);
+        std::sort(z.begin(), z.end(), [](const auto& x, const auto& y) { return x.z < y.z; });
+        sh.body.loft(z);
+        // Dark wheel wells behind the arches.
+        float well = std::max(0.3f, s.car.track - s.tyreWidth * 1.3f);  // inboard of the tyres
+        for (float c : {-axle, axle}) sh.interior.box({0, (b + archTop) * 0.5f + 0.02f, c}, {well, archTop - b, radius * 2.2f});
     };
     auto bumpers = [&](float y, float h) {
-        sh.trim.box({0, y, hz + 0.04f}, {w * 1.01f, h, 0.16f});
-        sh.trim.box({0, y, -hz - 0.04f}, {w * 1.01f, h, 0.16f});
-        sh.trim.box({-w * 0.5f - 0.01f, b + 0.06f, 0}, {0.05f, 0.12f, L * 0.55f});
-        sh.trim.box({w * 0.5f + 0.01f, b + 0.06f, 0}, {0.05f, 0.12f, L * 0.55f});
+        sh.trim.box({0, y, hz + 0.04f}, {w * 0.96f, h, 0.14f});
+        sh.trim.box({0, y, -hz - 0.04f}, {w * 0.96f, h, 0.14f});
+        sh.trim.box({-hw - 0.01f, b + 0.06f, 0}, {0.05f, 0.1f, s.car.wheelBase - radius * 2.6f});
+        sh.trim.box({hw + 0.01f, b + 0.06f, 0}, {0.05f, 0.1f, s.car.wheelBase - radius * 2.6f});
     };
-    // A glass house from zRear to zFront on top of a lower body of height `deck`: the glass
-    // sides, a windscreen and a rear window as slopes, a roof in the body colour.
+    // A glass house from zRear to zFront on a lower body of height `deck`: the windscreen and
+    // the rear window as slopes of `screen` and `rearScreen` metres, the sides leaning in, a
+    // roof in the body colour and pillars between the panes; seats inside.
     auto cabin = [&](float deck, float cabH, float zRear, float zFront, float screen, float rearScreen, float inset) {
-        float top = b + deck;
-        float cw = w - inset * 2;
-        float roofLen = zFront - zRear - screen - rearScreen;
-        float roofMid = zRear + rearScreen + roofLen * 0.5f;
-        sh.glass.box({0, top + cabH * 0.5f, roofMid}, {cw, cabH, roofLen});
-        sh.interior.box({0, top + cabH * 0.35f, roofMid}, {cw - 0.1f, cabH * 0.7f, roofLen - 0.1f});
-        if (screen > 0.01f) sh.glass.wedge({0, top, zFront - screen * 0.5f}, {cw, cabH, screen}, {0, 180, 0});
-        if (rearScreen > 0.01f) sh.glass.wedge({0, top, zRear + rearScreen * 0.5f}, {cw, cabH, rearScreen});
-        sh.body.box({0, top + cabH + 0.03f, roofMid}, {cw * 0.98f, 0.06f, roofLen + 0.02f});
-        // Pillars between the glass panes.
-        for (float x : {-cw * 0.5f, cw * 0.5f}) {
-            sh.body.box({x, top + cabH * 0.5f, roofMid - roofLen * 0.5f}, {0.06f, cabH, 0.08f});
-            sh.body.box({x, top + cabH * 0.5f, roofMid + roofLen * 0.5f}, {0.06f, cabH, 0.08f});
+        float base = b + deck, top = base + cabH;
+        float cw = hw - inset, roofW = cw * 0.86f;
+        float r0 = zRear + rearScreen, f0 = zFront - screen;
+        sh.glass.loft({{zRear, base, base + 0.02f, cw, cw},
+                       {r0, base, top, cw, roofW},
+                       {f0, base, top, cw, roofW},
+                       {zFront, base, base + 0.02f, cw, cw}});
+        sh.body.loft({{r0 - 0.03f, top - 0.01f, top + 0.05f, roofW + 0.01f, roofW * 0.97f},
+                      {f0 + 0.03f, top - 0.01f, top + 0.05f, roofW + 0.01f, roofW * 0.97f}});
+        // Pillars along the windscreen's and the rear window's edges, and one in the middle.
+        auto beam = [&](Vec3 from, Vec3 to) {
+            Vec3 d = to - from;
+            sh.body.add(*unitBox(), (from + to) * 0.5f, {0.08f, 0.07f, d.length() + 0.04f}, Quat::lookRotation(d, Vec3::up()));
+        };
+        for (float x : {-1.0f, 1.0f}) {
+            beam({x * cw, base, zFront}, {x * roofW, top, f0});
+            beam({x * cw, base, zRear}, {x * roofW, top, r0});
+            beam({x * cw, base, (r0 + f0) * 0.5f}, {x * roofW, top, (r0 + f0) * 0.5f});
         }
+        float seatZ = (r0 + f0) * 0.5f;
+        for (float x : {-cw * 0.45f, cw * 0.45f}) {
+            sh.interior.box({x, base + 0.05f, seatZ + 0.25f}, {cw * 0.7f, 0.18f, 0.5f});
+            sh.interior.box({x, base + cabH * 0.35f, seatZ}, {cw * 0.7f, cabH * 0.7f, 0.12f}, {-12, 0, 0});
+        }
+        sh.interior.box({0, base + 0.12f, f0 - 0.1f}, {cw * 1.8f, 0.22f, 0.3f});  // dashboard
     };
     switch (s.shape) {
         case Shape::SUV: {
+            // Upright and square: a short flat hood, a near-vertical windscreen, a tall glass box
+            // to the very back, flared fenders, the spare wheel on the tailgate.
             float deck = H * 0.55f;
-            lower(deck, 0, 0);
-            cabin(deck, H * 0.45f + 0.28f, -hz + 0.25f, hz - 1.15f, 0.25f, 0.05f, 0.06f);
-            sh.trim.box({0, b + deck * 0.55f, hz + 0.02f}, {w * 0.62f, deck * 0.5f, 0.06f});  // grille
-            for (float x : {-w * 0.5f, w * 0.5f})                                                  // fender flares
-                for (float z : {s.car.wheelBase * 0.5f, -s.car.wheelBase * 0.5f}) sh.trim.box({x, b + 0.08f, z}, {0.12f, 0.16f, 1.0f});
-            sh.trim.cylinder({0, b + deck * 0.6f, -hz - 0.22f}, {0.72f, 0.26f, 0.72f}, {90, 0, 0});  // spare tyre
-            for (float x : {-0.6f, 0.6f}) sh.trim.box({x * w * 0.7f, b + H + 0.31f, -0.2f}, {0.05f, 0.05f, 1.8f});
+            lower({deck, 0.08f, 0.25f, 0.04f, 0.12f, 0.99f});
+            cabin(deck, H * 0.45f + 0.3f, -hz + 0.08f, hz - 1.2f, 0.22f, 0.06f, 0.04f);
+            sh.trim.box({0, b + deck * 0.55f, hz + 0.02f}, {w * 0.62f, deck * 0.55f, 0.06f});  // grille
+            for (float x : {-0.3f, -0.15f, 0.0f, 0.15f, 0.3f})  // its slots
+                sh.chrome.box({x * w * 0.62f * 1.4f, b + deck * 0.55f, hz + 0.055f}, {0.03f, deck * 0.45f, 0.02f});
+            for (float x : {-hw, hw})  // fender flares
+                for (float z : {axle, -axle}) sh.trim.box({x, b + 0.2f, z}, {0.14f, 0.12f, radius * 2.6f});
+            // The spare wheel: a tyre with a silver rim and hub on a bracket.
+            float spareY = b + deck * 0.75f, spareZ = -hz - 0.2f;
+            sh.trim.box({0, spareY, -hz - 0.06f}, {0.2f, 0.2f, 0.14f});
+            sh.trim.cylinder({0, spareY, spareZ}, {radius * 2, 0.24f, radius * 2}, {90, 0, 0});
+            sh.chrome.cylinder({0, spareY, spareZ - 0.1f}, {radius * 1.25f, 0.06f, radius * 1.25f}, {90, 0, 0});
+            sh.chrome.cylinder({0, spareY, spareZ - 0.13f}, {radius * 0.4f, 0.04f, radius * 0.4f}, {90, 0, 0});
+            sh.body.cylinder({0, spareY, spareZ - 0.16f}, {radius * 0.22f, 0.03f, radius * 0.22f}, {90, 0, 0});
+            for (float x : {-0.6f, 0.6f}) sh.trim.box({x * w * 0.7f, b + H + 0.33f, -0.4f}, {0.05f, 0.05f, 1.8f});  // roof bars
             bumpers(b + 0.1f, 0.22f);
             sh.headlights = {{-w * 0.38f, b + deck * 0.62f, hz + 0.03f}, {w * 0.38f, b + deck * 0.62f, hz + 0.03f}};
-            sh.taillights = {{-w * 0.44f, b + deck * 0.7f, -hz - 0.03f}, {w * 0.44f, b + deck * 0.7f, -hz - 0.03f}};
-            sh.lampSize = {0.26f, 0.26f, 0.05f};
+            sh.taillights = {{-w * 0.45f, b + deck * 0.55f, -hz - 0.03f}, {w * 0.45f, b + deck * 0.55f, -hz - 0.03f}};
+            sh.lampSize = {0.24f, 0.24f, 0.05f};
             break;
         }
         case Shape::Pickup: {
+            // A tall cab at the front, a long open bed behind it.
             float deck = H * 0.55f;
-            float cabFront = hz - 1.35f, cabRear = cabFront - 1.9f;
-            lower(deck, 0, 0);
-            cabin(deck, H * 0.45f + 0.22f, cabRear, cabFront, 0.3f, 0.05f, 0.06f);
-            // The bed: walls in the body colour around a dark floor.
+            float cabFront = hz - 1.45f, cabRear = cabFront - 1.9f;
+            lower({deck, 0.1f, 0.35f, 0.03f, 0.1f, 0.99f});
+            cabin(deck, H * 0.45f + 0.24f, cabRear, cabFront, 0.35f, 0.05f, 0.05f);
             float bedLen = cabRear + hz - 0.05f, bedMid = (-hz + cabRear) * 0.5f;
-            sh.trim.box({0, b + deck + 0.01f, bedMid}, {w - 0.2f, 0.04f, bedLen - 0.1f});
-            sh.body.box({-w * 0.5f + 0.05f, b + deck + 0.22f, bedMid}, {0.1f, 0.44f, bedLen});
-            sh.body.box({w * 0.5f - 0.05f, b + deck + 0.22f, bedMid}, {0.1f, 0.44f, bedLen});
+            sh.interior.box({0, b + deck + 0.01f, bedMid}, {w - 0.2f, 0.04f, bedLen - 0.1f});
+            sh.body.box({-hw + 0.05f, b + deck + 0.22f, bedMid}, {0.1f, 0.44f, bedLen});
+            sh.body.box({hw - 0.05f, b + deck + 0.22f, bedMid}, {0.1f, 0.44f, bedLen});
             sh.body.box({0, b + deck + 0.22f, -hz + 0.05f}, {w, 0.44f, 0.1f});
+            sh.body.box({0, b + deck + 0.22f, cabRear - 0.03f}, {w, 0.44f, 0.08f});
             sh.trim.box({0, b + deck * 0.55f, hz + 0.02f}, {w * 0.8f, deck * 0.55f, 0.06f});
+            for (float y : {-0.15f, 0.0f, 0.15f}) sh.chrome.box({0, b + deck * (0.55f + y), hz + 0.055f}, {w * 0.76f, 0.03f, 0.02f});
             bumpers(b + 0.12f, 0.24f);
-            sh.headlights = {{-w * 0.4f, b + deck * 0.7f, hz + 0.03f}, {w * 0.4f, b + deck * 0.7f, hz + 0.03f}};
-            sh.taillights = {{-w * 0.46f, b + deck * 0.6f, -hz - 0.03f}, {w * 0.46f, b + deck * 0.6f, -hz - 0.03f}};
-            sh.lampSize = {0.3f, 0.16f, 0.05f};
+            sh.headlights = {{-w * 0.4f, b + deck * 0.72f, hz + 0.03f}, {w * 0.4f, b + deck * 0.72f, hz + 0.03f}};
+            sh.taillights = {{-w * 0.47f, b + deck * 0.72f, -hz - 0.03f}, {w * 0.47f, b + deck * 0.72f, -hz - 0.03f}};
+            sh.lampSize = {0.1f, 0.34f, 0.05f};
             break;
         }
         case Shape::Coupe:
         case Shape::Super: {
             bool super = s.shape == Shape::Super;
-            float deck = H * (super ? 0.62f : 0.6f);
-            lower(deck, 0, 0);
-            // A sloped nose on the lower body's front.
-            sh.body.wedge({0, b + deck, hz - 0.45f}, {w * 0.96f, 0.08f, 0.9f}, {0, 180, 0});
-            float cabH = H * (super ? 0.62f : 0.66f) + 0.08f;
-            cabin(deck, cabH, -hz + (super ? 1.05f : 0.8f), hz - (super ? 1.25f : 1.55f), super ? 1.05f : 0.85f,
-                  super ? 1.1f : 0.9f, 0.12f);
-            sh.trim.box({0, b + 0.12f, hz + 0.06f}, {w * 0.9f, 0.08f, 0.3f});  // splitter
-            float wingY = b + deck + (super ? 0.42f : 0.18f);
-            sh.trim.box({0, wingY, -hz + 0.25f}, {w * 0.92f, 0.05f, 0.36f}, {-6, 0, 0});
-            for (float x : {-0.55f, 0.55f}) sh.trim.box({x, (b + deck + wingY) * 0.5f, -hz + 0.25f}, {0.06f, wingY - b - deck, 0.14f});
-            if (super)  // side intakes
-                for (float x : {-w * 0.5f - 0.01f, w * 0.5f + 0.01f}) sh.trim.box({x, b + deck * 0.5f, -0.35f}, {0.04f, deck * 0.5f, 0.8f});
-            bumpers(b + 0.16f, 0.14f);
-            sh.headlights = {{-w * 0.36f, b + deck * 0.75f, hz + 0.03f}, {w * 0.36f, b + deck * 0.75f, hz + 0.03f}};
-            sh.taillights = {{-w * 0.36f, b + deck * 0.8f, -hz - 0.03f}, {w * 0.36f, b + deck * 0.8f, -hz - 0.03f}};
-            sh.lampSize = {0.44f, 0.09f, 0.05f};
+            // The GT: a long hood and a fastback set far back. The supercar: a low wedge, the
+            // cabin forward, the engine deck behind it, a tall wing and side intakes.
+            float deck = H * (super ? 0.6f : 0.6f);
+            lower(super ? LowerLines{deck, deck * 0.55f, 1.2f, 0.05f, 0.3f, 0.9f}
+                        : LowerLines{deck, deck * 0.4f, 0.9f, 0.1f, 0.45f, 0.93f});
+            float cabH = H * (super ? 0.55f : 0.62f) + 0.08f;
+            if (super) cabin(deck, cabH, -hz + 1.6f, hz - 1.05f, 1.05f, 1.25f, 0.14f);
+            else cabin(deck, cabH, -hz + 0.45f, hz - 1.55f, 0.8f, 1.1f, 0.12f);
+            sh.trim.box({0, b + 0.1f, hz + 0.02f}, {w * 0.9f, 0.06f, 0.3f});  // splitter
+            float wingY = b + deck + (super ? 0.42f : 0.12f);
+            sh.trim.box({0, wingY, -hz + 0.25f}, {w * (super ? 0.94f : 0.8f), 0.05f, super ? 0.4f : 0.22f}, {-6, 0, 0});
+            for (float x : {-0.55f, 0.55f})
+                sh.trim.box({x, (b + deck + wingY) * 0.5f, -hz + 0.25f}, {0.06f, wingY - b - deck + 0.02f, 0.14f});
+            if (super) {
+                for (float x : {-hw - 0.01f, hw + 0.01f}) sh.trim.box({x, b + deck * 0.5f, -0.45f}, {0.05f, deck * 0.55f, 0.9f});
+                sh.trim.box({0, b + deck + 0.02f, -hz + 0.95f}, {w * 0.6f, 0.04f, 0.9f});  // engine cover slats
+            } else {
+                sh.trim.box({0, b + deck * 0.5f, hz + 0.02f}, {w * 0.5f, deck * 0.3f, 0.05f});  // grille
+            }
+            bumpers(b + 0.14f, 0.12f);
+            float lampY = b + deck * (super ? 0.45f : 0.62f);
+            sh.headlights = {{-w * 0.36f, lampY, hz + 0.02f}, {w * 0.36f, lampY, hz + 0.02f}};
+            sh.taillights = {{-w * 0.36f, b + deck * 0.78f, -hz - 0.03f}, {w * 0.36f, b + deck * 0.78f, -hz - 0.03f}};
+            sh.lampSize = {0.46f, 0.08f, 0.05f};
             break;
         }
         case Shape::Hatch: {
+            // Short and tall: a short sloping hood, a long roof to a steep hatch at the back.
             float deck = H * 0.52f;
-            lower(deck, 0, 0);
-            cabin(deck, H * 0.48f + 0.3f, -hz + 0.12f, hz - 0.95f, 0.7f, 0.22f, 0.08f);
-            sh.trim.box({0, b + deck * 0.5f, hz + 0.02f}, {w * 0.5f, deck * 0.35f, 0.06f});
+            lower({deck, 0.14f, 0.45f, 0.04f, 0.12f, 0.95f});
+            cabin(deck, H * 0.48f + 0.32f, -hz + 0.1f, hz - 1.0f, 0.75f, 0.25f, 0.08f);
+            sh.trim.box({0, b + deck * 0.45f, hz + 0.02f}, {w * 0.5f, deck * 0.3f, 0.06f});
             bumpers(b + 0.12f, 0.2f);
-            sh.headlights = {{-w * 0.36f, b + deck * 0.75f, hz + 0.03f}, {w * 0.36f, b + deck * 0.75f, hz + 0.03f}};
-            sh.taillights = {{-w * 0.42f, b + deck * 0.85f, -hz - 0.03f}, {w * 0.42f, b + deck * 0.85f, -hz - 0.03f}};
-            sh.lampSize = {0.28f, 0.14f, 0.05f};
+            sh.headlights = {{-w * 0.36f, b + deck * 0.72f, hz + 0.02f}, {w * 0.36f, b + deck * 0.72f, hz + 0.02f}};
+            sh.taillights = {{-w * 0.43f, b + deck * 0.95f, -hz - 0.03f}, {w * 0.43f, b + deck * 0.95f, -hz - 0.03f}};
+            sh.lampSize = {0.22f, 0.22f, 0.05f};
             break;
         }
         case Shape::Sedan: {
+            // Three boxes: hood, cabin, a trunk of its own behind the rear window.
             float deck = H * 0.58f;
-            lower(deck, 0, 0);
-            cabin(deck, H * 0.42f + 0.34f, -hz + 1.05f, hz - 1.35f, 0.8f, 0.6f, 0.08f);
-            sh.trim.box({0, b + deck * 0.55f, hz + 0.02f}, {w * 0.45f, deck * 0.35f, 0.06f});
+            lower({deck, 0.12f, 0.5f, 0.06f, 0.35f, 0.95f});
+            cabin(deck, H * 0.42f + 0.34f, -hz + 1.05f, hz - 1.4f, 0.85f, 0.65f, 0.1f);
+            sh.trim.box({0, b + deck * 0.5f, hz + 0.02f}, {w * 0.45f, deck * 0.3f, 0.06f});
+            sh.chrome.box({0, b + deck * 0.5f, hz + 0.055f}, {w * 0.45f, 0.03f, 0.02f});
             bumpers(b + 0.14f, 0.18f);
-            sh.headlights = {{-w * 0.37f, b + deck * 0.78f, hz + 0.03f}, {w * 0.37f, b + deck * 0.78f, hz + 0.03f}};
-            sh.taillights = {{-w * 0.38f, b + deck * 0.82f, -hz - 0.03f}, {w * 0.38f, b + deck * 0.82f, -hz - 0.03f}};
+            sh.headlights = {{-w * 0.37f, b + deck * 0.75f, hz + 0.02f}, {w * 0.37f, b + deck * 0.75f, hz + 0.02f}};
+            sh.taillights = {{-w * 0.38f, b + deck * 0.8f, -hz - 0.03f}, {w * 0.38f, b + deck * 0.8f, -hz - 0.03f}};
             sh.lampSize = {0.4f, 0.12f, 0.05f};
             break;
         }
     }
     // Mirrors.
     float mirrorY = b + H * 0.62f + 0.1f;
-    for (float x : {-w * 0.5f - 0.08f, w * 0.5f + 0.08f}) sh.body.box({x, mirrorY, s.car.wheelBase * 0.12f}, {0.16f, 0.1f, 0.14f});
+    for (float x : {-hw - 0.08f, hw + 0.08f}) sh.body.box({x, mirrorY, s.car.wheelBase * 0.12f}, {0.16f, 0.1f, 0.14f});
     return sh;
 }
 
@@ -333,7 +401,9 @@ BodyLook addBodyLook(Transform& r, Shell& sh, const Paint& paint) {
     out.glass = &part(&lt, "Glass", sh.glass.take("Glass"), glassMat, {});
     out.glass->castShadows = false;
     part(&lt, "Trim", sh.trim.take("Trim"), material({0.06f, 0.06f, 0.07f, 1}, 0.35f), {});
-    part(&lt, "Interior", sh.interior.take("Interior"), material({0.03f, 0.03f, 0.035f, 1}, 0.1f), {}).castShadows = false;
+    // Seats and dash in a dark warm grey, so a window shows a cabin and not a hole.
+    part(&lt, "Interior", sh.interior.take("Interior"), material({0.16f, 0.15f, 0.14f, 1}, 0.1f), {}).castShadows = false;
+    if (!sh.chrome.empty()) part(&lt, "Chrome", sh.chrome.take("Chrome"), material({0.78f, 0.79f, 0.8f, 1}, 0.85f, 0.9f), {});
     return out;
 }
 
@@ -424,11 +494,13 @@ void buildCarTemplate(GameObject& root, const std::string& carName) {
     root.setTag("Player");
     root.setLayer(kCarLayer);
     buildCar(root, s);
+    // Drawn between physics steps, so the car and the camera on it move smoothly.
+    if (Rigidbody* body = root.getComponent<Rigidbody>()) body->setInterpolate(true);
     Transform& r = root.transform();
     const Paint paint = paintOf(data.get());
     r.find("Body")->gameObject().addComponent<BodyCollisonScript>();
 
-    Shell sh = shellOf(style);
+    Shell sh = shellOf(style, s.wheel.radius);
     BodyLook look = addBodyLook(r, sh, paint);
     addLamps(root, *look.look, sh);
     auto& customizer = root.addComponent<VehicleCustomizer>();

@@ -1,7 +1,13 @@
 #include "content/drive_parts.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <map>
+#include <tuple>
+#include <vector>
+
+#include "platform/physics.h"
 
 namespace content::drive {
 
@@ -177,6 +183,52 @@ void MeshBuilder::add(const Mesh& shape, Vec3 position, Vec3 scale, Quat rotatio
     }
 }
 
+void MeshBuilder::loft(const std::vector<Section>& sections) {
+    if (sections.size() < 2) return;
+    Mesh& m = *mesh_;
+    // One flat face of four corners (or three when two meet), wound to face away from `inside`.
+    auto face = [&](Vec3 a, Vec3 b, Vec3 c, Vec3 d, Vec3 inside) {
+        Vec3 n = Vec3::cross(b - a, c - a);
+        if (n.sqrLength() < 1e-10f) n = Vec3::cross(c - a, d - a);
+        if (n.sqrLength() < 1e-10f) return;
+        Vec3 mid = (a + b + c + d) * 0.25f;
+        bool flip = Vec3::dot(n, mid - inside) < 0;
+        if (flip) {
+            std::swap(b, d);
+            n = -n;
+        }
+        n = n.normalized();
+        auto base = static_cast<std::uint32_t>(m.vertices.size());
+        for (Vec3 p : {a, b, c, d}) m.vertices.push_back({p, n, {p.z + p.x, p.y}});
+        for (std::uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) m.indices.push_back(base + i);
+    };
+    auto corners = [](const Section& s, Vec3 out[4]) {
+        out[0] = {-s.bottomHalf, s.bottom, s.z};
+        out[1] = {-s.topHalf, s.top, s.z};
+        out[2] = {s.topHalf, s.top, s.z};
+        out[3] = {s.bottomHalf, s.bottom, s.z};
+    };
+    Vec3 centre{};
+    for (const Section& s : sections) centre = centre + Vec3{0, (s.bottom + s.top) * 0.5f, s.z};
+    centre = centre * (1.0f / static_cast<float>(sections.size()));
+    for (std::size_t i = 0; i + 1 < sections.size(); ++i) {
+        Vec3 p[4], q[4];
+        corners(sections[i], p);
+        corners(sections[i + 1], q);
+        Vec3 inside{0, (sections[i].bottom + sections[i].top + sections[i + 1].bottom + sections[i + 1].top) * 0.25f,
+                    (sections[i].z + sections[i + 1].z) * 0.5f};
+        for (int k = 0; k < 4; ++k) face(p[k], p[(k + 1) % 4], q[(k + 1) % 4], q[k], inside);
+    }
+    for (const Section* s : {&sections.front(), &sections.back()}) {
+        Vec3 c[4];
+        corners(*s, c);
+        Vec3 inside = centre;
+        if (std::fabs(inside.z - s->z) < 1e-3f) inside.z += s == &sections.front() ? 1.0f : -1.0f;
+        inside.y = (s->bottom + s->top) * 0.5f;
+        face(c[0], c[1], c[2], c[3], inside);
+    }
+}
+
 void MeshBuilder::box(Vec3 center, Vec3 size, Vec3 euler) { add(*unitBox(), center, size, Quat::euler(euler)); }
 
 void MeshBuilder::wedge(Vec3 bottomCenter, Vec3 size, Vec3 euler) {
@@ -194,6 +246,112 @@ std::shared_ptr<Mesh> MeshBuilder::take(const std::string& name) {
     m->recalculateBounds();
     m->markChanged();
     return m;
+}
+
+}  // namespace content::drive
+
+// ---- static batches ----------------------------------------------------------------------------------
+
+namespace content::drive {
+
+namespace {
+
+using namespace engine;
+
+/// Whether nothing but renderers, colliders and lights sit on `t` and its parents below `root`.
+bool staysPut(const Transform& t, const Transform& root) {
+    for (const Transform* p = &t; p && p != &root; p = p->parent())
+        for (Component* c : p->gameObject().components())
+            if (!dynamic_cast<MeshRenderer*>(c) && !dynamic_cast<Light*>(c) &&
+                !(dynamic_cast<Collider*>(c) && !dynamic_cast<Rigidbody*>(c)))
+                return false;
+    return true;
+}
+
+/// What a group shares: the material's look (by value), the layer, shadows and the cell.
+struct BatchKey {
+    const Texture2D* texture;
+    std::array<float, 14> look;
+    int mode, flags, layer, cx, cz;
+    bool operator<(const BatchKey& o) const {
+        return std::tie(texture, look, mode, flags, layer, cx, cz) <
+               std::tie(o.texture, o.look, o.mode, o.flags, o.layer, o.cx, o.cz);
+    }
+};
+
+BatchKey keyOf(const MeshRenderer& r, const Material& m, Vec3 centre, float cell) {
+    BatchKey k{};
+    k.texture = m.mainTexture.get();
+    k.look = {m.color.r, m.color.g, m.color.b, m.color.a, m.emission.r, m.emission.g, m.emission.b,
+              m.smoothness, m.metallic, m.textureScale.x, m.textureScale.y, m.textureOffset.x, m.textureOffset.y, 0};
+    k.mode = static_cast<int>(m.renderMode);
+    k.flags = (m.doubleSided ? 1 : 0) | (m.unlit ? 2 : 0) | (r.castShadows ? 4 : 0) | (r.receiveShadows ? 8 : 0);
+    k.layer = r.gameObject().layer();
+    k.cx = static_cast<int>(std::floor(centre.x / cell));
+    k.cz = static_cast<int>(std::floor(centre.z / cell));
+    return k;
+}
+
+/// Appends `r`'s mesh to `out` in `root`'s space.
+void appendInRootSpace(Mesh& out, const MeshRenderer& r, const Transform& root) {
+    const Transform& t = r.transform();
+    auto toRoot = [&](Vec3 local) { return root.inverseTransformPoint(t.transformPoint(local)); };
+    // The linear part of object-to-root, for normals by its inverse transpose.
+    Vec3 o = toRoot({}), ax = toRoot({1, 0, 0}) - o, ay = toRoot({0, 1, 0}) - o, az = toRoot({0, 0, 1}) - o;
+    Vec3 cx = Vec3::cross(ay, az), cy = Vec3::cross(az, ax), cz = Vec3::cross(ax, ay);
+    float det = Vec3::dot(ax, cx);
+    const auto base = static_cast<std::uint32_t>(out.vertices.size());
+    for (const Mesh::Vertex& v : r.mesh->vertices) {
+        Mesh::Vertex w = v;
+        w.position = o + ax * v.position.x + ay * v.position.y + az * v.position.z;
+        Vec3 n = cx * v.normal.x + cy * v.normal.y + cz * v.normal.z;
+        w.normal = (det < 0 ? -n : n).normalized();
+        out.vertices.push_back(w);
+    }
+    const auto& idx = r.mesh->indices;
+    for (std::size_t i = 0; i + 2 < idx.size(); i += 3) {
+        // A mirroring transform turns the faces inside out: keep their winding outward.
+        out.indices.push_back(base + idx[i]);
+        out.indices.push_back(base + (det < 0 ? idx[i + 2] : idx[i + 1]));
+        out.indices.push_back(base + (det < 0 ? idx[i + 1] : idx[i + 2]));
+    }
+}
+
+}  // namespace
+
+int combineStaticMeshes(Transform& root, float cellSize) {
+    struct Group {
+        std::shared_ptr<Material> material;
+        std::vector<MeshRenderer*> members;
+    };
+    std::map<BatchKey, Group> groups;
+    for (MeshRenderer* r : root.gameObject().getComponentsInChildren<MeshRenderer>()) {
+        if (!r->isActiveAndEnabled() || !r->mesh || r->mesh->indices.empty() || r->hasOwnMaterial()) continue;
+        const std::shared_ptr<Material>& m = r->sharedMaterial();
+        if (!m || m->renderMode != RenderMode::Opaque || !staysPut(r->transform(), root)) continue;
+        Group& g = groups[keyOf(*r, *m, r->worldBounds().center, cellSize)];
+        if (!g.material) g.material = m;
+        g.members.push_back(r);
+    }
+    int merged = 0;
+    for (auto& [key, g] : groups) {
+        if (g.members.size() < 2) continue;
+        auto mesh = std::make_shared<Mesh>();
+        mesh->name = "StaticBatch";
+        for (MeshRenderer* r : g.members) appendInRootSpace(*mesh, *r, root);
+        mesh->recalculateBounds();
+        mesh->markChanged();
+        GameObject& obj = GameObject::create("StaticBatch", root);
+        obj.setLayer(key.layer);
+        auto& batch = obj.addComponent<MeshRenderer>();
+        batch.mesh = std::move(mesh);
+        batch.setSharedMaterial(g.material);
+        batch.castShadows = (key.flags & 4) != 0;
+        batch.receiveShadows = (key.flags & 8) != 0;
+        for (MeshRenderer* r : g.members) r->setEnabled(false);
+        merged += static_cast<int>(g.members.size());
+    }
+    return merged;
 }
 
 }  // namespace content::drive

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "content/noise.h"
 #include "platform/math.h"
@@ -55,6 +56,14 @@ public:
     /// A ramp shape (Mesh::wedge) of `size`, rising towards +z, its bottom centre at `bottomCenter`.
     void wedge(engine::Vec3 bottomCenter, engine::Vec3 size, engine::Vec3 euler = {});
     void cylinder(engine::Vec3 center, engine::Vec3 size, engine::Vec3 euler = {});
+    /// A cross-section of a loft at `z`: from `bottom` to `top` (y), `bottomHalf` and
+    /// `topHalf` metres either side of x = 0 at those heights.
+    struct Section {
+        float z, bottom, top, bottomHalf, topHalf;
+    };
+    /// A closed, flat-shaded hull through `sections` (in order of z), capped at both ends: a
+    /// car's body or glass house drawn by a few sections along it.
+    void loft(const std::vector<Section>& sections);
     bool empty() const { return mesh_->vertices.empty(); }
     /// The merged mesh (bounds computed); the builder starts empty again.
     std::shared_ptr<engine::Mesh> take(const std::string& name);
@@ -62,5 +71,16 @@ public:
 private:
     std::shared_ptr<engine::Mesh> mesh_ = std::make_shared<engine::Mesh>();
 };
+
+/// Merges the finished static scenery under `root` into a few big meshes, so a world costs
+/// tens of draw calls instead of hundreds: the enabled renderers that nothing moves or
+/// re-colours (their object and its parents below `root` hold only renderers, colliders and
+/// lights, no rigid body; the renderer uses a shared material) are grouped by what their
+/// material looks like, their layer, their shadow flags and the `cellSize` metre square of the
+/// ground they stand on (so the merged meshes are still culled by the camera). Each group of two
+/// or more becomes one renderer on a new "StaticBatch" object under `root`, and its members'
+/// renderers are disabled (their colliders stay). Call once the world is built. Returns how
+/// many renderers were merged.
+int combineStaticMeshes(engine::Transform& root, float cellSize = 120.0f);
 
 }  // namespace content::drive

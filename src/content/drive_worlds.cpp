@@ -406,6 +406,7 @@ void buildModernCity() {
     buildCityEdge(w);
     placeCityPoints(w);
     placeContractPositions(w.root(), "ModernCity");
+    combineStaticMeshes(w.root());
 }
 
 // ---- SanFrancisco -------------------------------------------------------------------------------------
@@ -625,6 +626,7 @@ void buildSanFrancisco() {
     buildSanFranciscoEdges(w, p);
     placeSanFranciscoPoints(w, p);
     placeContractPositions(w.root(), "SanFrancisco");
+    combineStaticMeshes(w.root());
 }
 
 }  // namespace

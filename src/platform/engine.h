@@ -4,7 +4,8 @@
 //   1. scenes     due scene loads advance or activate, due unloads happen
 //   2. input      devices' raw state becomes this frame's edges; systems deliver UI events
 //   3. physics    zero or more fixed steps: fixedUpdate, then each system's step (physics
-//                 and its contact events, network traffic)
+//                 and its contact events, network traffic); then the systems hear how far
+//                 game time is past the last step (physics shows interpolated bodies)
 //   4. calls      due delayed and repeated calls (never in the frame they were scheduled)
 //   5. update     pending starts, then update of every enabled component
 //   6. sequences  waiting sequences resume, one at a time, in start order; tweens advance
@@ -41,8 +42,13 @@ public:
     virtual ~System() = default;
     /// Phase 2, after the input edges are computed.
     virtual void input() {}
+    /// Phase 3, once per fixed step, before that step's fixedUpdate.
+    virtual void beforeFixedStep() {}
     /// Phase 3, once per fixed step, after fixedUpdate.
     virtual void fixedStep(float /*dt*/) {}
+    /// Phase 3, after the frame's fixed steps, also when none ran: `fraction` (0..1) is how
+    /// far the game time is past the last step, in steps.
+    virtual void afterFixedSteps(float /*fraction*/) {}
     /// Phase 8.
     virtual void render() {}
     /// Called by Engine::reset(), after every object is gone.

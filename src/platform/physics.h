@@ -24,10 +24,14 @@
 //     structure changes and rigid bodies where their transforms are at once, and static
 //     colliders moved by code from the next frame or step (or at once after
 //     Physics::syncTransforms).
-//  3. Before a step every body's transform is read. A dynamic body whose transform was set by
+//  3. Before a step (and before that step's fixedUpdate) every body's transform is read. A dynamic body whose transform was set by
 //     code since the last step is moved there (its velocity is kept); a kinematic body follows
 //     its transform as a teleport, or movePosition/moveRotation with a velocity that pushes what
 //     it meets. After the step each awake dynamic body writes its pose into its transform.
+//     An interpolated body (Rigidbody::setInterpolate) then shows, between steps, a pose part
+//     way from its pose before the last step to the one after it; the simulation never sees
+//     that pose (its transform is back at the simulated pose before fixedUpdate), and ray casts
+//     see the simulated pose.
 //  4. A rigid body's solid colliders collide as one shape, filtered by the layer of the
 //     Rigidbody's object. A trigger or a static collider is filtered by its own object's layer.
 //     Two layers interact unless Physics::ignoreLayerCollision separated them.
@@ -187,6 +191,17 @@ public:
     /// The pose the simulation holds (the object's transform after each step).
     Vec3 position() const;
     Quat rotation() const;
+
+    /// Interpolation of what is drawn, for bodies the player watches move (cars). After the
+    /// frame's fixed steps the transform of an awake dynamic body shows the pose between the
+    /// one before the last step and the one after it, by how far the frame's time is past
+    /// that step, so motion is smooth at any frame rate (and lags the simulation by less than
+    /// a step). update and lateUpdate (cameras, wheel models) read the shown pose; fixedUpdate
+    /// and the step read the simulated one, so the simulation is the same with or without it.
+    /// Setting the transform between steps still moves the body there, with no blend. Off by
+    /// default; kinematic bodies are never interpolated.
+    bool interpolates() const { return interpolate_; }
+    void setInterpolate(bool on) { interpolate_ = on; }
     /// Kinematic: reaches the pose during the next step, with the velocity that takes it there.
     /// Dynamic: a teleport, as setting the transform.
     void movePosition(Vec3 worldPosition);
@@ -215,6 +230,7 @@ private:
     float mass_ = 1.0f, drag_ = 0.0f, angularDrag_ = 0.05f;
     bool useGravity_ = true, kinematic_ = false;
     bool autoCenter_ = true;
+    bool interpolate_ = false;
     Vec3 centerOfMass_{};
     Vec3 pendingVelocity_{}, pendingAngular_{};
     detail::BodyRecord* record_ = nullptr;

@@ -365,6 +365,7 @@ void World::frame(float realSeconds) {
         }
         inFixedStep = true;
         deltaTime = fixedDeltaTime;
+        for (auto& [order, s] : std::vector(systems)) s->beforeFixedStep();
         flushStarts();
         tick(fixedList, [](Component* c) { c->fixedUpdate(); });
         for (auto& [order, s] : std::vector(systems)) s->fixedStep(fixedDeltaTime);
@@ -374,6 +375,8 @@ void World::frame(float realSeconds) {
         inFixedStep = false;
         deltaTime = frameDelta;
     }
+    float fraction = fixedDeltaTime > 0 ? std::clamp(accumulator / fixedDeltaTime, 0.0f, 1.0f) : 0.0f;
+    for (auto& [order, s] : std::vector(systems)) s->afterFixedSteps(fraction);
 
     // 4. delayed and repeated calls
     runDueInvokes();

@@ -424,9 +424,18 @@ void WheelCollider::getWorldPose(Vec3& position, Quat& rotation) const {
     Quat bodyRot = toQuat(tr.getRotation()).normalized();
     Vec3 hard = toVec(tr * record_->connectionCS);
     float len = record_->suspensionLength;
+    float spin = record_->spin;
+    if (b.shown) {
+        // The body shows a pose between steps: so does the wheel, on it.
+        float f = PhysicsWorld::get().shownFraction();
+        bodyRot = b.writtenRot;
+        hard = b.writtenPos + bodyRot * (b.com + toVec(record_->connectionCS));
+        len = mathf::lerp(record_->prevSuspensionLength, len, f);
+        spin -= record_->lastSpinStep * (1.0f - f);
+    }
     position = hard + bodyRot * Vec3{0, -len, 0};
     rotation = bodyRot * Quat::angleAxis(steerQ, Vec3::up()) * Quat::angleAxis(camberSide, Vec3::forward()) *
-               Quat::angleAxis(record_->spin * mathf::Rad2Deg, Vec3::right());
+               Quat::angleAxis(spin * mathf::Rad2Deg, Vec3::right());
 }
 
 }  // namespace engine

@@ -165,7 +165,11 @@ void PhysicsWorld::writeBodiesOut() {
             }
             continue;
         }
-        if (!b->body->isActive()) continue;
+        if (!b->body->isActive()) {
+            b->simPos = b->writtenPos;
+            b->simRot = b->writtenRot;
+            continue;
+        }
         Vec3 p;
         Quat q;
         objectPoseOf(*b, p, q);
@@ -173,6 +177,66 @@ void PhysicsWorld::writeBodiesOut() {
         t.setRotation(q);
         b->writtenPos = t.position();
         b->writtenRot = t.rotation();
+        b->simPos = p;
+        b->simRot = q;
+    }
+}
+
+// ---- interpolation ------------------------------------------------------------------------------
+
+namespace {
+
+bool holdsWritten(const BodyRecord& b) {
+    const Transform& t = b.comp->transform();
+    return sameExact(t.position(), b.writtenPos) && sameExact(t.rotation(), b.writtenRot);
+}
+
+}  // namespace
+
+void PhysicsWorld::beforeFixedStep() {
+    // Back to the simulated poses, with the same writes the step made, so that fixedUpdate and
+    // the step read exactly what they would have read without interpolation. A transform
+    // that code set since it was shown keeps the new pose: the step moves the body there.
+    shownFraction_ = 1;
+    for (BodyRecord* b : bodies_) {
+        if (!b->shown) continue;
+        b->shown = false;
+        if (!holdsWritten(*b)) continue;
+        Transform& t = b->comp->transform();
+        t.setPosition(b->simPos);
+        t.setRotation(b->simRot);
+        b->writtenPos = t.position();
+        b->writtenRot = t.rotation();
+    }
+}
+
+void PhysicsWorld::afterFixedSteps(float fraction) {
+    shownFraction_ = fraction;
+    for (BodyRecord* b : bodies_) {
+        bool keep = b->interpolated() && b->body->isActive();
+        if (b->shown && !holdsWritten(*b)) {
+            // Moved by code since it was shown: that pose stands, unblended, until the next step.
+            b->shown = false;
+            b->stepped = false;
+            continue;
+        }
+        if (!keep) {
+            if (b->shown) {
+                Transform& t = b->comp->transform();
+                t.setPosition(b->simPos);
+                t.setRotation(b->simRot);
+                b->writtenPos = t.position();
+                b->writtenRot = t.rotation();
+                b->shown = false;
+            }
+            continue;
+        }
+        Transform& t = b->comp->transform();
+        t.setPosition(Vec3::lerp(b->prevPos, b->simPos, fraction));
+        t.setRotation(Quat::lerp(b->prevRot, b->simRot, fraction));
+        b->writtenPos = t.position();
+        b->writtenRot = t.rotation();
+        b->shown = true;
     }
 }
 
@@ -181,6 +245,12 @@ void PhysicsWorld::writeBodiesOut() {
 void PhysicsWorld::fixedStep(float dt) {
     if (dt <= 0) return;
     prepare();
+    // The poses the step starts from, for interpolated bodies.
+    for (BodyRecord* b : bodies_) {
+        b->prevPos = b->writtenPos;
+        b->prevRot = b->writtenRot;
+        for (WheelRecord* w : b->wheels) w->prevSuspensionLength = w->suspensionLength;
+    }
     // Wheels push before Bullet integrates, so that a car at rest reads zero velocity and the
     // suspension sees this step's gravity; the rays see the poses the step starts from.
     for (BodyRecord* b : bodies_)
@@ -188,6 +258,7 @@ void PhysicsWorld::fixedStep(float dt) {
     world_->stepSimulation(dt, 0, dt);
     ++steps_;
     writeBodiesOut();
+    for (BodyRecord* b : bodies_) b->stepped = b->inWorld;
     // Queries after the step must see the bodies where they are now.
     for (BodyRecord* b : bodies_)
         if (b->inWorld && b->body->isActive()) world_->updateSingleAabb(b->body.get());

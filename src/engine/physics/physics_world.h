@@ -92,6 +92,9 @@ struct WheelRecord {
     bool locked = false;            ///< sliding with the brake holding the wheel
     float gripForward = 0;          ///< N, longitudinal grip limit of the last step
     float gripSideways = 0;         ///< N
+    // For the shown pose of an interpolated body.
+    float prevSuspensionLength = 0; ///< before the last step
+    float lastSpinStep = 0;         ///< radians the last step turned the wheel
 };
 
 struct BodyRecord : RecordBase {
@@ -116,6 +119,13 @@ struct BodyRecord : RecordBase {
     Vec3 movePos{};
     Quat moveRot{};
     btVector3 preStepVelocity{0, 0, 0};
+    // Interpolation (Rigidbody::setInterpolate): the object's pose before and after the last
+    // step, and whether its transform now holds a pose between them.
+    bool stepped = false;   ///< took part in a step since it was added
+    bool shown = false;
+    Vec3 prevPos{}, simPos{};
+    Quat prevRot{}, simRot{};
+    bool interpolated() const { return comp && comp->interpolates() && inWorld && !kinematicInWorld && stepped; }
 };
 
 }  // namespace detail
@@ -179,8 +189,13 @@ public:
     /// The world if it was ever created, else nullptr (no side effects).
     static PhysicsWorld* peek();
 
+    void beforeFixedStep() override;
     void fixedStep(float dt) override;
+    void afterFixedSteps(float fraction) override;
     void reset() override;
+    /// How far the shown poses of interpolated bodies are from the pose before the last step
+    /// towards the one after it (0..1); 1 during a step.
+    float shownFraction() const { return shownFraction_; }
 
     // ---- registration (component hooks) ----
     void addBody(Rigidbody& rb);
@@ -276,6 +291,7 @@ private:
     int matrix_[32];
     std::int64_t steps_ = 0;
     std::int64_t staticStamp_ = -1;
+    float shownFraction_ = 1;
 
     // Contact bookkeeping.
     struct Pair {

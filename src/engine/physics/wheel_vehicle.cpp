@@ -248,7 +248,8 @@ void WheelVehicle::applyTyres(btScalar step) {
             w.suspensionLength = std::min(static_cast<float>(info.m_suspensionRestLength1), std::max(wc.suspensionDistance, 0.0f));
         }
         w.rpm = rpm;
-        w.spin = std::fmod(w.spin + rpm / kRpmPerRadPerSec * static_cast<float>(step), kTwoPi);
+        w.lastSpinStep = rpm / kRpmPerRadPerSec * static_cast<float>(step);
+        w.spin = std::fmod(w.spin + w.lastSpinStep, kTwoPi);
     }
 }
 

@@ -1,0 +1,126 @@
+// Frame time of a drive at 1280x720 at the default quality: the city with the player's car
+// driving down the road, the chase camera on it. Whole frames (events, game update, physics,
+// scene and UI rendering, swap) and the wait for the GPU, in real time, under whatever GL the
+// display offers (Mesa llvmpipe under Xvfb):
+//   xvfb-run -a -s "-screen 0 1280x720x24" ./bench_drive [--benchmark_filter=...]
+// "CPU" is the CPU time of the whole process a frame (the game thread and the software
+// renderer's threads), the figure to compare on a busy machine, where the real time mostly
+// waits for a turn on a core.
+// The second argument runs it without the world's static batches, for the figure before them.
+// Counters: the scene's mesh draw calls, triangles and shadow casters of the last frame, and
+// how many frames a second that makes.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "content/drive_content.h"
+#include "content/menu_scenes.h"
+#include "engine/render/gl/gl_renderer.h"
+#include "engine/render/window_testing.h"
+#include "platform/engine.h"
+#include "platform/render.h"
+#include "platform/vehicle.h"
+#include "platform/window.h"
+#include "state/GameManager.h"
+#include "state/PlayerModel.h"
+
+using namespace engine;
+
+namespace {
+
+bool gWindow = false;
+
+void frame() {
+    Window::pumpEvents();
+    Engine::frame(1.0f / 60.0f);
+    Window::present();
+}
+
+bool driveIn(const std::string& world) {
+    Engine::reset();
+    GameManager::Instance().gameType = Enums::GameType::Local;
+    GameManager::Instance().choosedSceneName = world;
+    PlayerModel::instance().setSavedPositionSceneName(world);
+    SceneManager::loadSceneAsync("game");
+    auto placed = [&] {
+        Scene* s = SceneManager::activeScene();
+        auto* car = dynamic_cast<CarController*>(GameManager::Instance().torq_CarController.get());
+        return s && s->name() == world && car && car->isActiveAndEnabled();
+    };
+    for (int i = 0; i < 900 && !placed(); ++i) frame();
+    return placed();
+}
+
+/// Undoes the world's static batches (for the figures without them): the merged renderers
+/// are destroyed and the renderers they stood for are enabled again.
+void unbatch(const std::string& world) {
+    GameObject* root = GameObject::find(world + "_World");
+    if (!root) return;
+    for (MeshRenderer* r : root->getComponentsInChildren<MeshRenderer>(true)) {
+        if (r->gameObject().name() == "StaticBatch") r->gameObject().destroy();
+        else if (!r->enabled()) r->setEnabled(true);
+    }
+}
+
+/// One whole frame of a drive: the first argument is the world (0 the city, 1 the hills),
+/// the second 1 with the world's static batches (as the game runs) or 0 without, the third a
+/// quality level (-1: the default one), to see what the picture's size and shadows cost.
+void BM_DriveFrame(benchmark::State& state) {
+    if (!gWindow) {
+        state.SkipWithError("no display: run under xvfb-run");
+        return;
+    }
+    const std::string world = state.range(0) == 0 ? "ModernCity" : "SanFrancisco";
+    if (!driveIn(world)) {
+        state.SkipWithError("the drive does not start");
+        return;
+    }
+    if (state.range(1) == 0) unbatch(world);
+    const int quality = QualitySettings::qualityLevel();
+    if (state.range(2) >= 0) QualitySettings::setQualityLevel(static_cast<int>(state.range(2)));
+    // Let the countdown pass, then drive off.
+    for (int i = 0; i < 240; ++i) frame();
+    Input::setKey(Key::W, true);
+    for (int i = 0; i < 60; ++i) frame();
+    for (auto _ : state) {
+        frame();
+        detail::finishGpu();
+    }
+    Input::setKey(Key::W, false);
+    const auto& s = detail::lastFrameStats();
+    state.counters["draws"] = s.drawCalls;
+    state.counters["triangles"] = s.triangles;
+    state.counters["casters"] = s.shadowCasters;
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.SetLabel(world + (state.range(1) ? ", batched, " : ", unbatched, ") +
+                   QualitySettings::level(QualitySettings::qualityLevel()).name);
+    QualitySettings::setQualityLevel(quality);
+}
+BENCHMARK(BM_DriveFrame)
+    ->Args({0, 0, -1})->Args({0, 1, -1})->Args({1, 0, -1})->Args({1, 1, -1})->Args({0, 1, 2})->Args({0, 1, 0})
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->MinTime(1.5);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / "vantori-bench-drive";
+    std::filesystem::create_directories(dir);
+    Paths::setDataDir(dir.string());
+    Prefs::open((dir / "prefs.db").string());
+    WindowSettings ws;
+    ws.width = 1280;
+    ws.height = 720;
+    ws.vsync = false;
+    gWindow = Window::open(ws);
+    content::registerMenuScenes();
+    content::registerDriveContent();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (gWindow) Window::close();
+    Prefs::close();
+    return 0;
+}
