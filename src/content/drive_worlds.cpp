@@ -405,8 +405,9 @@ void buildModernCity() {
     buildAvenueLamps(w);
     buildCityEdge(w);
     placeCityPoints(w);
-    placeContractPositions(w.root(), "ModernCity");
+    // Merge the scenery first: the contract zones show and hide, so they stay out of the batches.
     combineStaticMeshes(w.root());
+    placeContractPositions(w.root(), "ModernCity");
 }
 
 // ---- SanFrancisco -------------------------------------------------------------------------------------
@@ -625,8 +626,9 @@ void buildSanFrancisco() {
     buildWaterfrontRamps(w);
     buildSanFranciscoEdges(w, p);
     placeSanFranciscoPoints(w, p);
-    placeContractPositions(w.root(), "SanFrancisco");
+    // Merge the scenery first: the contract zones show and hide, so they stay out of the batches.
     combineStaticMeshes(w.root());
+    placeContractPositions(w.root(), "SanFrancisco");
 }
 
 }  // namespace
