@@ -45,9 +45,10 @@ const char* kUsage =
     "  --host                host a game at start-up: a room server inside this process,\n"
     "                        found by players on the same network\n"
     "  --host-port N         port of the in-process host (default 7350)\n"
-    "  --find-hosts          ask the local network for hosts, print them and exit\n"
-    "  --discovery-address A where --find-hosts sends its query (default 255.255.255.255,\n"
-    "                        the local network; use 127.0.0.1 to look on this machine)\n"
+    "  --find-hosts          ask for hosts at --discovery-address, print them and exit\n"
+    "  --discovery-address A where --find-hosts sends its query, given each time (the local\n"
+    "                        network's broadcast address such as 255.255.255.255, or 127.0.0.1\n"
+    "                        to look on this machine)\n"
     "  --verbose             also print log lines on standard error\n"
     "  --help                show this text\n";
 
@@ -218,6 +219,11 @@ int main(int argc, char** argv) {
     net.server = !o.server.empty() ? o.server : Prefs::getString(kServerPrefKey, "");
     if (o.hostPort > 0) net.hostPort = static_cast<std::uint16_t>(o.hostPort);
     if (!o.discoveryAddress.empty()) net.discoveryAddress = o.discoveryAddress;
+    if (o.findHosts && o.discoveryAddress.empty()) {
+        // A query from the command line goes only where the player says, never to a default.
+        Prefs::close();
+        return usageError("--find-hosts needs --discovery-address A (e.g. 255.255.255.255 for the local network)");
+    }
     if (o.findHosts) {
         // The player asked for it: one query to the discovery address, answers for one second.
         auto hosts = Multiplayer::discoverHosts(1000);
