@@ -1,5 +1,6 @@
 // Rays: ray and shape queries, and the ray caster of the wheels.
 #include "engine/physics/physics_internal.h"
+#include "engine/physics/query_batch.h"
 
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
@@ -203,7 +204,7 @@ std::vector<RaycastHit> PhysicsWorld::raycast(const RayQuery& q) {
     std::vector<RaycastHit> out;
     float len = q.direction.length();
     if (len < 1e-9f || !(q.maxDistance > 0)) return out;
-    prepareQuery();
+    if (queryBatch_ == 0) prepareQuery();
     float dist = std::min(q.maxDistance, 1.0e5f);
     Vec3 dir = q.direction / len;
     QueryRay ray(toBt(q.origin), toBt(q.origin + dir * dist), q.all);
@@ -224,6 +225,17 @@ std::vector<RaycastHit> PhysicsWorld::raycast(const RayQuery& q) {
     }
     return out;
 }
+
+void PhysicsWorld::beginQueryBatch() {
+    if (queryBatch_++ == 0) prepareQuery();
+}
+
+void PhysicsWorld::endQueryBatch() {
+    if (queryBatch_ > 0) --queryBatch_;
+}
+
+QueryBatch::QueryBatch() { PhysicsWorld::get().beginQueryBatch(); }
+QueryBatch::~QueryBatch() { PhysicsWorld::get().endQueryBatch(); }
 
 void* WheelRaycaster::castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) {
     WheelRay ray(from, to, self_);

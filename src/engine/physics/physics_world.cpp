@@ -118,6 +118,7 @@ void PhysicsWorld::reset() {
     gravity_ = {0, -9.81f, 0};
     for (int& m : matrix_) m = ~0;
     steps_ = 0;
+    queryBatch_ = 0;
     create();
 }
 

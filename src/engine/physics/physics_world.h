@@ -113,6 +113,20 @@ struct BodyRecord : RecordBase {
     Quat writtenRot{};
     bool hasWritten = false;
     bool moveScheduled = false;
+    /// The hierarchy the last pose check read (the body's transform, then its parents, up to
+    /// kPoseChain levels): while every level's parent and local pose are the same bits, the
+    /// world pose is the same as then and need not be computed again. poseChainLength 0: none.
+    struct PoseLevel {
+        const Transform* transform;
+        Vec3 localPos;
+        Quat localRot;
+        Vec3 localScale;
+    };
+    static constexpr int kPoseChain = 4;
+    PoseLevel poseChain[kPoseChain];
+    int poseChainLength = 0;
+    Vec3 poseCheckedPos{};  ///< writtenPos and writtenRot when the chain was read
+    Quat poseCheckedRot{};
     Vec3 movePos{};
     Quat moveRot{};
     btVector3 preStepVelocity{0, 0, 0};
@@ -204,6 +218,10 @@ public:
     /// The lighter sync of a query: structure, the bodies' own poses, and the static colliders
     /// once per frame and step.
     void prepareQuery();
+    /// Queries inside a batch (QueryBatch, engine/physics/query_batch.h) reuse the sync made
+    /// when the outermost batch began.
+    void beginQueryBatch();
+    void endQueryBatch();
 
     // ---- settings ----
     Vec3 gravity() const { return gravity_; }
@@ -249,6 +267,9 @@ private:
     void refreshFilter(detail::RecordBase& r, int layer);
     void readdObject(btCollisionObject* o, int group, int mask);
     void syncBodyPose(detail::BodyRecord& b);
+    /// Whether the body's hierarchy is as the last pose check read it, its pose unchanged since.
+    static bool poseUnchanged(const detail::BodyRecord& b, const Transform& t);
+    static void rememberPose(detail::BodyRecord& b, const Transform& t);
     void syncBodiesIn();
     void syncStaticsIn();
     void writeBodiesOut();
@@ -276,6 +297,7 @@ private:
     int matrix_[32];
     std::int64_t steps_ = 0;
     std::int64_t staticStamp_ = -1;
+    int queryBatch_ = 0;  ///< open query batches
 
     // Contact bookkeeping.
     struct Pair {
