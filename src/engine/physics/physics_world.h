@@ -10,6 +10,7 @@
 //   contact response, static or following its rigid body).
 #pragma once
 
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <cstdint>
@@ -145,9 +146,19 @@ public:
     const btCollisionObject* lastHit = nullptr;
     int lastChild = -1;  ///< compound child of the last hit, -1 when not a compound
 
+    /// Gathers, once for all the car's wheels, what the broadphase holds within `reach` of
+    /// the car's bounds; the wheel rays then test those instead of walking the tree each.
+    /// Nothing may move until endCar().
+    void beginCar(btScalar reach);
+    void endCar() { gathered_ = false; }
+
 private:
     btCollisionWorld* world_;
     detail::BodyRecord* self_;
+    bool gathered_ = false;
+    btVector3 boxMin_{0, 0, 0}, boxMax_{0, 0, 0};
+    std::vector<const btDbvtNode*> candidates_;  ///< broadphase leaves in the tree's ray order
+    std::vector<const btDbvtNode*> stack_;
 };
 
 /// Bullet's raycast vehicle with the engine's wheels: each step it reads the wheel colliders'
