@@ -481,6 +481,32 @@ TEST_F(PhysicsTest, RaycastHonoursLayerMaskDistanceAndTriggers) {
     EXPECT_FALSE(Physics::raycast({0, 0, 0}, {0, 0, 0}, 200)) << "a zero direction hits nothing";
 }
 
+TEST_F(PhysicsTest, RaycastFindsABodyWhereItsHierarchyPutItSinceTheLastQuery) {
+    // Queries between steps skip bodies whose hierarchy did not change; every kind of change
+    // must still be seen by the next ray: the body's own pose, its parent's pose, its parent.
+    GameObject& holder = GameObject::create("Holder");
+    GameObject& other = GameObject::create("OtherHolder");
+    other.transform().setPosition({0, 0, 30});
+    GameObject& box = cube("Box", {0, 0, 10});
+    box.getComponent<Rigidbody>()->setIsKinematic(true);
+    box.transform().setParent(&holder.transform());
+    frames(1, 0.02f);
+    auto distanceAlongZ = [] {
+        RaycastHit hit;
+        return Physics::raycast({0, 0, 0}, {0, 0, 1}, hit, 200) ? hit.distance : -1.0f;
+    };
+    EXPECT_NEAR(distanceAlongZ(), 9.5f, 0.02f);
+    EXPECT_NEAR(distanceAlongZ(), 9.5f, 0.02f) << "an unchanged body is where it was";
+    box.transform().setLocalPosition({0, 0, 20});
+    EXPECT_NEAR(distanceAlongZ(), 19.5f, 0.02f) << "the body moved itself";
+    holder.transform().setPosition({0, 0, 5});
+    EXPECT_NEAR(distanceAlongZ(), 24.5f, 0.02f) << "its parent moved it";
+    holder.transform().setRotation(Quat::angleAxis(90, Vec3::up()));
+    EXPECT_LT(distanceAlongZ(), 0) << "its parent turned it off the ray";
+    box.transform().setParent(&other.transform(), false);
+    EXPECT_NEAR(distanceAlongZ(), 49.5f, 0.02f) << "it moved to another parent";
+}
+
 TEST_F(PhysicsTest, RaycastSeesEachColliderOfABodyWithItsOwnLayer) {
     GameObject& car = GameObject::create("Car");
     car.addComponent<Rigidbody>().setUseGravity(false);

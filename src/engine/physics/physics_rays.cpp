@@ -1,5 +1,6 @@
 // Rays: ray and shape queries, and the ray caster of the wheels.
 #include "engine/physics/physics_internal.h"
+#include "engine/physics/query_batch.h"
 
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
@@ -32,6 +33,17 @@ public:
         m_lambda_max = dir.dot(to - from);
     }
     void run(btCollisionWorld* world) { world->getBroadphase()->rayTest(from_, to_, *this); }
+    /// As run, over broadphase leaves gathered beforehand (in the order the tree's ray walk
+    /// meets them): each is tested as that walk tests it, so the same ones are processed in
+    /// the same order.
+    void runOver(const std::vector<const btDbvtNode*>& leaves) {
+        for (const btDbvtNode* leaf : leaves) {
+            btVector3 bounds[2] = {leaf->volume.Mins(), leaf->volume.Maxs()};
+            btScalar tmin = 1;
+            if (btRayAabb2(from_, m_rayDirectionInverse, m_signs, bounds, tmin, 0, m_lambda_max))
+                process(static_cast<const btBroadphaseProxy*>(leaf->data));
+        }
+    }
     btScalar maxFraction = 1;
 
 protected:
@@ -203,7 +215,7 @@ std::vector<RaycastHit> PhysicsWorld::raycast(const RayQuery& q) {
     std::vector<RaycastHit> out;
     float len = q.direction.length();
     if (len < 1e-9f || !(q.maxDistance > 0)) return out;
-    prepareQuery();
+    if (queryBatch_ == 0) prepareQuery();
     float dist = std::min(q.maxDistance, 1.0e5f);
     Vec3 dir = q.direction / len;
     QueryRay ray(toBt(q.origin), toBt(q.origin + dir * dist), q.all);
@@ -225,9 +237,61 @@ std::vector<RaycastHit> PhysicsWorld::raycast(const RayQuery& q) {
     return out;
 }
 
+void PhysicsWorld::beginQueryBatch() {
+    if (queryBatch_++ == 0) prepareQuery();
+}
+
+void PhysicsWorld::endQueryBatch() {
+    if (queryBatch_ > 0) --queryBatch_;
+}
+
+QueryBatch::QueryBatch() { PhysicsWorld::get().beginQueryBatch(); }
+QueryBatch::~QueryBatch() { PhysicsWorld::get().endQueryBatch(); }
+
+void WheelRaycaster::beginCar(btScalar reach) {
+    gathered_ = false;
+    auto* tree = dynamic_cast<btDbvtBroadphase*>(world_->getBroadphase());
+    const btBroadphaseProxy* own = self_->body ? self_->body->getBroadphaseHandle() : nullptr;
+    if (!tree || !own || !(reach >= 0) || reach > btScalar(50)) return;
+    btVector3 margin(reach + btScalar(0.1), reach + btScalar(0.1), reach + btScalar(0.1));
+    boxMin_ = own->m_aabbMin - margin;
+    boxMax_ = own->m_aabbMax + margin;
+    btDbvtVolume box = btDbvtVolume::FromMM(boxMin_, boxMax_);
+    candidates_.clear();
+    // The walk of btDbvt's ray test: the dynamic set, then the fixed one, depth first with the
+    // second child first; a leaf the ray can reach lies in the box, and so do its parents.
+    for (const btDbvt& set : tree->m_sets) {
+        if (!set.m_root) continue;
+        stack_.clear();
+        stack_.push_back(set.m_root);
+        while (!stack_.empty()) {
+            const btDbvtNode* node = stack_.back();
+            stack_.pop_back();
+            if (!Intersect(node->volume, box)) continue;
+            if (node->isinternal()) {
+                stack_.push_back(node->childs[0]);
+                stack_.push_back(node->childs[1]);
+            } else {
+                candidates_.push_back(node);
+            }
+        }
+    }
+    gathered_ = true;
+}
+
 void* WheelRaycaster::castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) {
     WheelRay ray(from, to, self_);
-    ray.run(world_);
+    // The gathered leaves serve a ray well inside the box; any other walks the tree.
+    btVector3 slack(btScalar(0.05), btScalar(0.05), btScalar(0.05));
+    btVector3 lo = from, hi = from;
+    lo.setMin(to);
+    hi.setMax(to);
+    lo -= slack;
+    hi += slack;
+    bool inside = gathered_ && boxMin_.x() <= lo.x() && boxMin_.y() <= lo.y() && boxMin_.z() <= lo.z() &&
+                  hi.x() <= boxMax_.x() && hi.y() <= boxMax_.y() && hi.z() <= boxMax_.z();
+    if (inside) ray.runOver(candidates_);
+    else ray.run(world_);
     lastHit = ray.hit;
     lastChild = ray.child;
     if (!ray.hit) return nullptr;

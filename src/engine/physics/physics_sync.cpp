@@ -1,7 +1,9 @@
 // Sync and step: object transforms into Bullet before the step, body poses out after it.
 #include "engine/physics/physics_internal.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace engine {
 
@@ -9,6 +11,38 @@ using namespace detail;
 using namespace physics_impl;
 
 // ---- sync ---------------------------------------------------------------------------------------
+
+namespace {
+bool sameBits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+bool sameBits(Vec3 a, Vec3 b) { return sameBits(a.x, b.x) && sameBits(a.y, b.y) && sameBits(a.z, b.z); }
+bool sameBits(Quat a, Quat b) { return sameBits(a.x, b.x) && sameBits(a.y, b.y) && sameBits(a.z, b.z) && sameBits(a.w, b.w); }
+}  // namespace
+
+bool PhysicsWorld::poseUnchanged(const BodyRecord& b, const Transform& t) {
+    if (b.poseChainLength == 0) return false;
+    if (!sameBits(b.writtenPos, b.poseCheckedPos) || !sameBits(b.writtenRot, b.poseCheckedRot)) return false;
+    const Transform* x = &t;
+    for (int i = 0; i < b.poseChainLength; ++i, x = x->parent()) {
+        const BodyRecord::PoseLevel& l = b.poseChain[i];
+        if (x != l.transform) return false;
+        if (!sameBits(x->localPosition(), l.localPos) || !sameBits(x->localRotation(), l.localRot) ||
+            !sameBits(x->localScale(), l.localScale))
+            return false;
+    }
+    return x == nullptr;
+}
+
+void PhysicsWorld::rememberPose(BodyRecord& b, const Transform& t) {
+    b.poseChainLength = 0;
+    int n = 0;
+    for (const Transform* x = &t; x; x = x->parent(), ++n) {
+        if (n == BodyRecord::kPoseChain) return;  // too deep: checked in full every time
+        b.poseChain[n] = {x, x->localPosition(), x->localRotation(), x->localScale()};
+    }
+    b.poseChainLength = n;
+    b.poseCheckedPos = b.writtenPos;
+    b.poseCheckedRot = b.writtenRot;
+}
 
 void PhysicsWorld::prepareQuery() {
     if (structureDirty_) rebuildStructure();
@@ -47,6 +81,9 @@ void PhysicsWorld::syncBodyPose(BodyRecord& br) {
     if (go.layer() != b->layer) refreshFilter(*b, go.layer());
     btRigidBody& body = *b->body;
     Transform& t = go.transform();
+    // Most bodies have not been moved since the last check: their hierarchy tells without
+    // computing the world pose.
+    if (poseUnchanged(*b, t)) return;
     Vec3 p = t.position();
     Quat q = t.rotation();
     bool moved = !sameExact(p, b->writtenPos) || !sameExact(q, b->writtenRot);
@@ -60,6 +97,8 @@ void PhysicsWorld::syncBodyPose(BodyRecord& br) {
         b->moveScheduled = false;
         if (b->inWorld) world_->updateSingleAabb(&body);
     }
+    // A pose that does not compare equal to itself (NaN) is checked again every time.
+    if (sameExact(p, b->writtenPos) && sameExact(q, b->writtenRot)) rememberPose(*b, t);
 }
 
 void PhysicsWorld::syncBodiesIn() {

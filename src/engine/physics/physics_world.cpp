@@ -119,6 +119,7 @@ void PhysicsWorld::reset() {
     for (int& m : matrix_) m = ~0;
     steps_ = 0;
     shownFraction_ = 1;
+    queryBatch_ = 0;
     create();
 }
 

@@ -10,6 +10,7 @@
 //   contact response, static or following its rigid body).
 #pragma once
 
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <cstdint>
@@ -116,6 +117,20 @@ struct BodyRecord : RecordBase {
     Quat writtenRot{};
     bool hasWritten = false;
     bool moveScheduled = false;
+    /// The hierarchy the last pose check read (the body's transform, then its parents, up to
+    /// kPoseChain levels): while every level's parent and local pose are the same bits, the
+    /// world pose is the same as then and need not be computed again. poseChainLength 0: none.
+    struct PoseLevel {
+        const Transform* transform;
+        Vec3 localPos;
+        Quat localRot;
+        Vec3 localScale;
+    };
+    static constexpr int kPoseChain = 4;
+    PoseLevel poseChain[kPoseChain];
+    int poseChainLength = 0;
+    Vec3 poseCheckedPos{};  ///< writtenPos and writtenRot when the chain was read
+    Quat poseCheckedRot{};
     Vec3 movePos{};
     Quat moveRot{};
     btVector3 preStepVelocity{0, 0, 0};
@@ -141,9 +156,19 @@ public:
     const btCollisionObject* lastHit = nullptr;
     int lastChild = -1;  ///< compound child of the last hit, -1 when not a compound
 
+    /// Gathers, once for all the car's wheels, what the broadphase holds within `reach` of
+    /// the car's bounds; the wheel rays then test those instead of walking the tree each.
+    /// Nothing may move until endCar().
+    void beginCar(btScalar reach);
+    void endCar() { gathered_ = false; }
+
 private:
     btCollisionWorld* world_;
     detail::BodyRecord* self_;
+    bool gathered_ = false;
+    btVector3 boxMin_{0, 0, 0}, boxMax_{0, 0, 0};
+    std::vector<const btDbvtNode*> candidates_;  ///< broadphase leaves in the tree's ray order
+    std::vector<const btDbvtNode*> stack_;
 };
 
 /// Bullet's raycast vehicle with the engine's wheels: each step it reads the wheel colliders'
@@ -219,6 +244,10 @@ public:
     /// The lighter sync of a query: structure, the bodies' own poses, and the static colliders
     /// once per frame and step.
     void prepareQuery();
+    /// Queries inside a batch (QueryBatch, engine/physics/query_batch.h) reuse the sync made
+    /// when the outermost batch began.
+    void beginQueryBatch();
+    void endQueryBatch();
 
     // ---- settings ----
     Vec3 gravity() const { return gravity_; }
@@ -264,6 +293,9 @@ private:
     void refreshFilter(detail::RecordBase& r, int layer);
     void readdObject(btCollisionObject* o, int group, int mask);
     void syncBodyPose(detail::BodyRecord& b);
+    /// Whether the body's hierarchy is as the last pose check read it, its pose unchanged since.
+    static bool poseUnchanged(const detail::BodyRecord& b, const Transform& t);
+    static void rememberPose(detail::BodyRecord& b, const Transform& t);
     void syncBodiesIn();
     void syncStaticsIn();
     void writeBodiesOut();
@@ -292,6 +324,7 @@ private:
     std::int64_t steps_ = 0;
     std::int64_t staticStamp_ = -1;
     float shownFraction_ = 1;
+    int queryBatch_ = 0;  ///< open query batches
 
     // Contact bookkeeping.
     struct Pair {

@@ -85,16 +85,24 @@ void WheelVehicle::updateVehicle(btScalar step) {
     float mass = static_cast<float>(1.0 / ch->getInvMass());
     float gravity = static_cast<float>(ch->getGravity().length());
     int n = m_wheelInfo.size();
+    btScalar reach = 0;
+    for (int i = 0; i < n; ++i) {
+        btWheelInfo& info = m_wheelInfo[i];
+        configureWheel(info, *owner_->wheels[i], mass, gravity, n);
+        reach = std::max(reach, info.getSuspensionRestLength() + info.m_wheelsRadius);
+    }
+    // Nothing moves while the wheels cast: what they may hit is gathered once.
+    raycaster_->beginCar(reach);
     for (int i = 0; i < n; ++i) {
         WheelRecord& w = *owner_->wheels[i];
         btWheelInfo& info = m_wheelInfo[i];
-        configureWheel(info, w, mass, gravity, n);
         raycaster_->lastHit = nullptr;
         rayCast(info);
         w.grounded = info.m_raycastInfo.m_isInContact;
         w.ground = w.grounded ? raycaster_->lastHit : nullptr;
         w.groundChild = raycaster_->lastChild;
     }
+    raycaster_->endCar();
     updateSuspension(step);
     btVector3 com = ch->getCenterOfMassPosition();
     for (int i = 0; i < n; ++i) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/physics/query_batch.h"
 #include "engine/vehicle/vehicle_system.h"
 
 namespace engine {
@@ -128,6 +129,8 @@ void AIDriver::castRays() {
         return hit.distance;
     };
     auto weight = [](float d, float len) { return d >= len ? 0.0f : 1.0f - d / std::max(len, 0.01f); };
+    // Nothing moves between the rays: the world is synced once for all of them.
+    QueryBatch batch;
     float tight = static_cast<float>(tightRayLength), wide = static_cast<float>(wideRayLength);
     float side = static_cast<float>(sideRayLength);
     float tl = cast(-8, tight), tr = cast(8, tight), ctr = cast(0, tight);
