@@ -13,6 +13,28 @@ namespace content::drive {
 
 using namespace engine;
 
+GameObject& stripedRamp(Transform& parent, Vec3 foot, Vec3 size, float yaw, const std::string& name) {
+    GameObject& g = GameObject::create(name, parent);
+    g.setLayer(kGroundLayer);
+    Quat q = Quat::euler(0, yaw, 0);
+    g.transform().setLocalPosition(foot + q * Vec3{0, 0, size.z * 0.5f});
+    g.transform().setLocalEulerAngles({0, yaw, 0});
+    float hx = size.x * 0.5f, hz = size.z * 0.5f, h = size.y;
+    auto& c = g.addComponent<MeshCollider>();
+    c.setMesh({{-hx, 0, -hz}, {hx, 0, -hz}, {-hx, 0, hz}, {hx, 0, hz}, {-hx, h, hz}, {hx, h, hz}}, {});
+    c.setConvex(true);
+    static auto mat = [] {
+        auto m = material({1, 1, 1, 1}, 0.35f);
+        m->mainTexture = stripeTexture();
+        m->textureScale = {0.4f, 0.4f};
+        return m;
+    }();
+    auto& r = g.addComponent<MeshRenderer>();
+    r.mesh = Mesh::wedge(size);
+    r.setSharedMaterial(mat);
+    return g;
+}
+
 void nameLayers() {
     Layers::setName(GameLayers::Car, GameLayers::CarName);
     Layers::setName(GameLayers::Ground, GameLayers::GroundName);

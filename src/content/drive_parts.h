@@ -46,6 +46,12 @@ std::shared_ptr<engine::Texture2D> pavementTexture();
 std::shared_ptr<engine::Texture2D> facadeTexture(int seed);
 /// Diagonal orange and white stripes.
 std::shared_ptr<engine::Texture2D> stripeTexture();
+
+/// A striped ramp of `size` (width, height, length, metres) rising along its heading `yaw`
+/// (degrees), the centre of its low end at `foot`; a convex wedge on the ground layer under
+/// `parent`, named `name`.
+engine::GameObject& stripedRamp(engine::Transform& parent, engine::Vec3 foot, engine::Vec3 size, float yaw,
+                                const std::string& name = "Ramp");
 std::shared_ptr<engine::Texture2D> waterTexture();
 
 /// Appends shapes, each placed by position, rotation and scale, into one mesh.

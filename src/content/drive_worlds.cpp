@@ -122,24 +122,8 @@ public:
     /// A ramp of `size` (width, height, length) rising along its heading `yaw`, its low end's
     /// centre at `foot`; on the ground layer, striped.
     void ramp(Vec3 foot, Vec3 size, float yaw, const std::string& name = "Ramp") {
-        GameObject& g = GameObject::create(name, root());
-        g.setLayer(kGroundLayer);
-        Quat q = Quat::euler(0, yaw, 0);
-        g.transform().setLocalPosition(foot + q * Vec3{0, 0, size.z * 0.5f});
-        g.transform().setLocalEulerAngles({0, yaw, 0});
-        float hx = size.x * 0.5f, hz = size.z * 0.5f, h = size.y;
-        auto& c = g.addComponent<MeshCollider>();
-        c.setMesh({{-hx, 0, -hz}, {hx, 0, -hz}, {-hx, 0, hz}, {hx, 0, hz}, {-hx, h, hz}, {hx, h, hz}}, {});
-        c.setConvex(true);
-        static auto mat = [] {
-            auto m = material({1, 1, 1, 1}, 0.35f);
-            m->mainTexture = stripeTexture();
-            m->textureScale = {0.4f, 0.4f};
-            return m;
-        }();
-        auto& r = g.addComponent<MeshRenderer>();
-        r.mesh = Mesh::wedge(size);
-        r.setSharedMaterial(mat);
+        GameObject& g = stripedRamp(root(), foot, size, yaw, name);
+        const float hz = size.z * 0.5f;
         // Chevrons on the approach so the ramp reads from afar.
         static auto arrow = material({1.0f, 0.85f, 0.1f, 1}, 0.3f, 0, {0.35f, 0.28f, 0.02f, 1});
         for (int i = 1; i <= 2; ++i) {

@@ -424,26 +424,7 @@ public:
         part(&g.transform(), "Crown", unitSphere(), leaves, {0, 4.2f * scale, 0}, {3.4f * scale, 4.0f * scale, 3.4f * scale});
     }
 
-    void ramp(Vec3 foot, Vec3 size, float yaw) {
-        GameObject& g = GameObject::create("Ramp", root());
-        g.setLayer(kGroundLayer);
-        Quat q = Quat::euler(0, yaw, 0);
-        g.transform().setLocalPosition(foot + q * Vec3{0, 0, size.z * 0.5f});
-        g.transform().setLocalEulerAngles({0, yaw, 0});
-        float hx = size.x * 0.5f, hz = size.z * 0.5f, hh = size.y;
-        auto& c = g.addComponent<MeshCollider>();
-        c.setMesh({{-hx, 0, -hz}, {hx, 0, -hz}, {-hx, 0, hz}, {hx, 0, hz}, {-hx, hh, hz}, {hx, hh, hz}}, {});
-        c.setConvex(true);
-        static auto mat = [] {
-            auto m = material({1, 1, 1, 1}, 0.35f);
-            m->mainTexture = stripeTexture();
-            m->textureScale = {0.4f, 0.4f};
-            return m;
-        }();
-        auto& r = g.addComponent<MeshRenderer>();
-        r.mesh = Mesh::wedge(size);
-        r.setSharedMaterial(mat);
-    }
+    void ramp(Vec3 foot, Vec3 size, float yaw) { stripedRamp(root(), foot, size, yaw); }
 
     void coin(Vec3 at) {
         static auto gold = material({1.0f, 0.78f, 0.15f, 1}, 0.8f, 0.9f, {0.35f, 0.25f, 0.02f, 1});
