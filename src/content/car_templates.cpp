@@ -19,6 +19,7 @@
 
 #include "content/drive_content.h"
 #include "content/drive_parts.h"
+#include "content/wheel_moulds.h"
 #include "garage/VehicleCustomizer.h"
 #include "pickups/BodyCollisonScript.h"
 #include "pickups/WheelContactScript.h"
@@ -435,6 +436,7 @@ void buildCarTemplate(GameObject& root, const std::string& carName) {
     customizer.bodyColorRenderer = Ref<MeshRenderer>(look.shell);
     customizer.windowGlassRenderer = Ref<MeshRenderer>(look.glass);
     addWheelLooks(r, s, style, paint, customizer);
+    addWheelsCustomizer(root, carName);
     addDriveScripts(root, style);
 }
 

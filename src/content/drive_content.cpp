@@ -1,6 +1,7 @@
 #include "content/drive_content.h"
 
 #include "content/drive_parts.h"
+#include "content/wheel_moulds.h"
 #include "platform/engine.h"
 #include "platform/physics.h"
 #include "platform/render.h"
@@ -19,6 +20,7 @@ void registerDriveContent() {
         normal = hit.normal;
         return true;
     });
+    drive::registerWheelMoulds();
     drive::registerCarTemplates();
     drive::registerWorlds();
     drive::registerDriveScene();
