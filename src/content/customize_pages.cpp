@@ -1,0 +1,200 @@
+#include "content/customize_pages.h"
+
+#include <string>
+
+#include "content/menu_look.h"
+#include "controls/Controls.h"
+#include "garage/RealTimeVehicleModification.h"
+#include "garage/ar_colorPicker.h"
+#include "platform/resources.h"
+#include "platform/ui.h"
+#include "state/ChooseDisksAndTyres.h"
+
+namespace content {
+
+using namespace engine;
+
+namespace {
+
+constexpr Vec2 kPanelSize{440, 520};
+
+/// A page: a card on the right of the screen with a title, hidden until opened.
+GameObject& page(Transform& parent, const std::string& name, const std::string& title) {
+    Image& card = look::panel(parent, name, look::card, {1, 0.5f}, {-24, -20}, kPanelSize, 18, true);
+    card.outlineWidth = 1.5f;
+    card.outlineColor = {look::teal.r, look::teal.g, look::teal.b, 0.4f};
+    look::text(card.transform(), name + "_Title", title, 24, {0.5f, 1}, {0, -14}, {400, 34}, TextAnchor::MiddleCenter,
+               true, look::teal);
+    card.gameObject().setActive(false);
+    return card.gameObject();
+}
+
+/// A labelled slider row at `y` from the page's top.
+Slider& sliderRow(Transform& pg, const std::string& name, const std::string& label, float y, float min = 0,
+                  float max = 1) {
+    look::text(pg, name + "_Label", label, 19, {0, 1}, {28, y}, {384, 26}, TextAnchor::MiddleLeft, true, look::white);
+    Slider& s = UiFactory::slider(pg, name, min, max, min);
+    s.rectTransform()->placeAt({0, 1}, {28, y - 30}, {384, 34});
+    return s;
+}
+
+Button& entry(Transform& pg, const char* name, const std::string& label, float y) {
+    return look::button(pg, name, label, look::ButtonStyle::Secondary, {0.5f, 1}, {0, y}, {380, 62}, 24);
+}
+
+/// A colour wheel with its pointer, slider and swatch, centred at `x` across the page.
+ar_colorPicker& colourWheel(Transform& pg, const std::string& name, const std::string& label, Enums::Colors part,
+                            float x, const std::string& sliderLabel) {
+    constexpr float d = 176;
+    look::text(pg, name + "_Label", label, 20, {0.5f, 1}, {x, -62}, {200, 26}, TextAnchor::MiddleCenter, true);
+    RectTransform& wheelRt = UiFactory::element(pg, name, {0.5f, 1}, {x, -96}, {d, d});
+    RawImage& raw = wheelRt.gameObject().addComponent<RawImage>();
+    raw.texture = ar_colorPicker::colorWheelPicture(256);
+    RectTransform& ptr = UiFactory::element(wheelRt.transform(), name + "_Pointer", {0.5f, 0.5f}, {}, {22, 22});
+    Image& ring = ptr.gameObject().addComponent<Image>();
+    ring.color = {1, 1, 1, 0.15f};
+    ring.cornerRadius = 11;
+    ring.outlineWidth = 3;
+    ring.outlineColor = {1, 1, 1, 1};
+    ring.raycastTarget = false;
+    look::text(pg, name + "_Slider_Label", sliderLabel, 16, {0.5f, 1}, {x, -284}, {200, 22}, TextAnchor::MiddleCenter,
+               false, look::mutedText);
+    Slider& s = UiFactory::slider(pg, name + "_Slider", 0.0001f, 1, 1);
+    s.rectTransform()->placeAt({0.5f, 1}, {x, -310}, {180, 30});
+    Image& swatch = look::panel(pg, name + "_Swatch", look::white, {0.5f, 1}, {x, -352}, {120, 40}, 10);
+    swatch.outlineWidth = 1.5f;
+    auto& picker = wheelRt.gameObject().addComponent<ar_colorPicker>();
+    picker.colorParts = part;
+    picker.pointer = Ref<GameObject>(ptr.gameObject());
+    picker.m_SliderValue = Ref<Slider>(s);
+    picker.sliderBackground = Ref<Image>(swatch);
+    picker.texture = raw.texture;
+    return picker;
+}
+
+/// A vertical list of disks or tyres with its up and down buttons and its showcase.
+ChooseDisksAndTyres& carousel(Transform& pg, const std::string& name, const std::string& label,
+                              ChooseDisksAndTyres::DiskOrTyre kind, float x, const char* up, const char* down) {
+    look::text(pg, name + "_Label", label, 20, {0.5f, 1}, {x, -56}, {190, 26}, TextAnchor::MiddleCenter, true);
+    look::button(pg, up, "\xE2\x96\xB2", look::ButtonStyle::Round, {0.5f, 1}, {x, -86}, {64, 40}, 20);
+    // The list's window: only the entries around the centre mark show.
+    Image& window = look::panel(pg, name + "_Window", {0.02f, 0.05f, 0.1f, 0.9f}, {0.5f, 1}, {x, -132}, {104, 176}, 12);
+    window.gameObject().addComponent<RectMask>();
+    Image& mark = look::panel(window.transform(), name + "_Center", {0, 0, 0, 0}, {0.5f, 0.5f}, {}, {100, 80}, 10);
+    mark.outlineWidth = 2;
+    mark.outlineColor = look::teal;
+    RectTransform& content = UiFactory::element(window.transform(), name + "_Content", {0.5f, 1}, {0, 0}, {100, 100});
+    auto& layout = content.gameObject().addComponent<LayoutGroup>();
+    layout.axis = RectTransform::Axis::Vertical;
+    layout.spacing = 10;
+    layout.controlCrossSize = false;
+    layout.paddingTop = 50;
+    look::button(pg, down, "\xE2\x96\xBC", look::ButtonStyle::Round, {0.5f, 1}, {x, -314}, {64, 40}, 20);
+    // The showcase: a frame (child 2) with the bigger picture, and the number.
+    RectTransform& block = UiFactory::element(pg, name + "_Showcase", {0.5f, 1}, {x, -362}, {150, 60});
+    Text& number = look::text(block.transform(), name + "_Number", "01", 30, {0, 0.5f}, {0, 0}, {60, 44},
+                              TextAnchor::MiddleLeft, true, look::amber);
+    Text& title = look::text(block.transform(), name + "_Name", "", 15, {0, 0}, {0, -16}, {150, 20},
+                             TextAnchor::MiddleLeft, false, look::mutedText);
+    RectTransform& frame = UiFactory::element(block.transform(), name + "_Frame", {1, 0.5f}, {0, 0}, {70, 56});
+    Image& pic = UiFactory::image(frame.transform(), name + "_Picture", nullptr);
+    pic.rectTransform()->stretch(0);
+    pic.preserveAspect = true;
+    frame.gameObject().setActive(false);
+
+    auto& list = content.gameObject().addComponent<ChooseDisksAndTyres>();
+    list.diskOrTyre = kind;
+    list.center = Ref<GameObject>(mark.gameObject());
+    list.momentum = 10;
+    list.initializeBlock = Ref<GameObject>(block.gameObject());
+    list.indexText = Ref<Text>(number);
+    list.nameText = Ref<Text>(title);
+    list.upButton = up;
+    list.downButton = down;
+    list.wheelsExample = std::make_shared<Prefab>(name + "_Icon", [](GameObject& icon) {
+        icon.addComponent<RectTransform>().setSizeDelta({75, 75});
+        Image& img = icon.addComponent<Image>();
+        img.preserveAspect = true;
+        img.cornerRadius = 8;
+        img.raycastTarget = false;
+    }, true);
+    return list;
+}
+
+}  // namespace
+
+RealTimeVehicleModification& buildCustomizePages(GameObject& view) {
+    Transform& v = view.transform();
+    std::array<GameObject*, 8> pages{};
+
+    // 0: the first page.
+    GameObject& main = page(v, "Customize_Main", "WHAT TO CHANGE");
+    Transform& m = main.transform();
+    entry(m, Controls::WheelsPage, "WHEELS", -70);
+    entry(m, Controls::PaintPage, "PAINT", -144);
+    entry(m, Controls::TuningMarker, "ENGINE", -218);
+    entry(m, Controls::SuspensionPage, "SUSPENSION", -292);
+    entry(m, Controls::Systems, "DRIVING AIDS", -366);
+    look::text(m, "Customize_Main_Hint", "Changes show on the car at once and are kept", 16, {0.5f, 0}, {0, 22},
+               {400, 24}, TextAnchor::MiddleCenter, false, look::mutedText);
+    pages[0] = &main;
+
+    // 1: disks and tyres, wheel size and camber.
+    GameObject& wheels = page(v, "Customize_Wheels", "WHEELS");
+    Transform& w = wheels.transform();
+    carousel(w, "Disk_List", "DISK", ChooseDisksAndTyres::DiskOrTyre::Disk, -105, Controls::DiskUp, Controls::DiskDown);
+    carousel(w, "Tyre_List", "TYRE", ChooseDisksAndTyres::DiskOrTyre::Tyre, 105, Controls::TyreUp, Controls::TyreDown);
+    auto& wheelUi = wheels.addComponent<WheelCustomizerUI>();
+    wheelUi.wheelSizeSlider = Ref<Slider>(sliderRow(w, "Wheel_Size_Slider", "WHEEL SIZE", -408, 1, 2));
+    wheelUi.chambersSlider = Ref<Slider>(sliderRow(w, "Camber_Slider", "CAMBER", -462));
+    pages[1] = &wheels;
+
+    // 2: which parts to paint.
+    GameObject& paint = page(v, "Customize_Paint", "PAINT");
+    entry(paint.transform(), Controls::CarAndGlass, "BODY AND GLASS", -80);
+    entry(paint.transform(), Controls::TyreAndDisk, "CALIPERS AND DISKS", -154);
+    look::text(paint.transform(), "Customize_Paint_Hint", "Drag on a colour wheel; the slider sets the brightness", 16,
+               {0.5f, 0}, {0, 22}, {410, 24}, TextAnchor::MiddleCenter, false, look::mutedText);
+    pages[2] = &paint;
+
+    // 3, 4: the colour wheels.
+    GameObject& bodyGlass = page(v, "Customize_Body_Glass", "BODY AND GLASS");
+    colourWheel(bodyGlass.transform(), "Body_Color_Wheel", "BODY", Enums::Colors::Body, -105, "brightness");
+    colourWheel(bodyGlass.transform(), "Glass_Color_Wheel", "GLASS", Enums::Colors::Glass, 105, "see-through  \xE2\x86\x94  solid");
+    pages[3] = &bodyGlass;
+    GameObject& caliperDisk = page(v, "Customize_Caliper_Disk", "CALIPERS AND DISKS");
+    colourWheel(caliperDisk.transform(), "Caliper_Color_Wheel", "CALIPERS", Enums::Colors::Caliper, -105, "brightness");
+    colourWheel(caliperDisk.transform(), "Disk_Color_Wheel", "DISKS", Enums::Colors::Disk, 105, "brightness");
+    pages[4] = &caliperDisk;
+
+    // 5: the engine.
+    GameObject& tech = page(v, "Customize_Engine", "ENGINE");
+    auto& panel = view.addComponent<RealTimeVehicleModification>();
+    panel.enginePowerSlider = Ref<Slider>(sliderRow(tech.transform(), "Engine_Power_Slider", "ENGINE POWER", -72));
+    panel.turboSlider = Ref<Slider>(sliderRow(tech.transform(), "Turbo_Slider", "TURBO", -156));
+    panel.brakesSlider = Ref<Slider>(sliderRow(tech.transform(), "Brakes_Slider", "BRAKES", -240));
+    panel.transmissionSlider = Ref<Slider>(sliderRow(tech.transform(), "Transmission_Slider", "GEAR CHANGE", -324));
+    pages[5] = &tech;
+
+    // 6: heights, wheel width and suspension stiffness.
+    GameObject& susp = page(v, "Customize_Suspension", "SUSPENSION");
+    panel.frontHeightSlider = Ref<Slider>(sliderRow(susp.transform(), "Front_Height_Slider", "FRONT HEIGHT", -72));
+    panel.backHeightSlider = Ref<Slider>(sliderRow(susp.transform(), "Back_Height_Slider", "REAR HEIGHT", -156));
+    auto& suspUi = susp.addComponent<SuspensionCustomizerUI>();
+    suspUi.thicknessSlider = Ref<Slider>(sliderRow(susp.transform(), "Wheel_Width_Slider", "WHEEL WIDTH", -240));
+    suspUi.suspensionSlider = Ref<Slider>(sliderRow(susp.transform(), "Stiffness_Slider", "STIFFNESS", -324));
+    pages[6] = &susp;
+
+    // 7: driving aids.
+    GameObject& aids = page(v, "Customize_Systems", "DRIVING AIDS");
+    panel.antiRollSlider = Ref<Slider>(sliderRow(aids.transform(), "Anti_Roll_Slider", "STABILITY", -72));
+    panel.tcSlider = Ref<Slider>(sliderRow(aids.transform(), "Traction_Slider", "TRACTION CONTROL", -156));
+    panel.brakeAssistSlider = Ref<Slider>(sliderRow(aids.transform(), "Brake_Assist_Slider", "BRAKE ASSIST", -240));
+    panel.steeringAssistSlider = Ref<Slider>(sliderRow(aids.transform(), "Steering_Assist_Slider", "STEERING ASSIST", -324));
+    pages[7] = &aids;
+
+    for (std::size_t i = 0; i < pages.size(); ++i) panel.menus[i] = Ref<GameObject>(*pages[i]);
+    return panel;
+}
+
+}  // namespace content
