@@ -24,11 +24,16 @@ void applySuspension(CarController& car, float position) {
     car.setRearSuspensionDamper(damperFor(position));
 }
 
-void applyAssists(CarController& car, const CarData& data) {
-    car.ESPStrength = data.getAntiRoll();
-    car.TCSStrength = data.getTC();
+Baseline Baseline::of(const CarController& car) {
+    return {car.ESPStrength, car.TCSStrength, car.steerHelperLinearVelStrength};
+}
+
+void applyAssists(CarController& car, const CarData& data, const Baseline& base) {
+    auto raise = [](float own, float value) { return own + (1.0f - own) * std::clamp(value, 0.0f, 1.0f); };
+    car.ESPStrength = raise(base.esp, data.getAntiRoll());
+    car.TCSStrength = raise(base.tcs, data.getTC());
     car.ABSThreshold = data.getBrakeAssist();
-    car.steerHelperLinearVelStrength = data.getSteeringAssist();
+    car.steerHelperLinearVelStrength = raise(base.steerHelper, data.getSteeringAssist());
 }
 
 float engineTorqueFor(const CarData& data, float position, float massKg) {
@@ -56,13 +61,13 @@ void applyEngineBalance(CarController& car, float position) {
     car.setWheelType(static_cast<int>(balance == 1 ? WheelType::AWD : balance == 2 ? WheelType::FWD : WheelType::RWD));
 }
 
-void applyAll(CarController& car, const CarData& data) {
+void applyAll(CarController& car, const CarData& data, const Baseline& base) {
     car.setFrontSuspensionDistance(data.getFrontBodyHeight());
     car.setRearSuspensionDistance(data.getBackBodyHeight());
     applySuspension(car, data.getCarSettingsSliderValue(Enums::Sliders::Suspension));
     car.setFrontCambers(data.getWheelCambers());
     car.setRearCambers(data.getWheelCambers());
-    applyAssists(car, data);
+    applyAssists(car, data, base);
     applyPower(car, data);
     applyEngineBalance(car, data.getCarSettingsSliderValue(Enums::Sliders::EngineBalance));
 }

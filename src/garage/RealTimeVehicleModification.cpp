@@ -100,7 +100,11 @@ void RealTimeVehicleModification::start() {
             auto car = selectedCar();
             if (!car) return;
             car->setCarSettingsSliderValue(v, slider);
-            if (CarController* c = garageCar()) CarTuning::applyAssists(*c, *car);
+            CarController* c = garageCar();
+            if (!c) return;
+            MainMenuManager* hub = MainMenuManager::running();
+            VehicleCustomizer* shown = hub ? hub->CurrentCustomizableVehicle() : nullptr;
+            CarTuning::applyAssists(*c, *car, shown ? shown->aidBaseline : CarTuning::Baseline::of(*c));
         };
     };
     listen(antiRollSlider, assist(Enums::Sliders::AntiRoll));

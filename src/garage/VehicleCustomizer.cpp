@@ -37,7 +37,10 @@ std::shared_ptr<CarData> VehicleCustomizer::carDataHolder() {
 
 void VehicleCustomizer::awake() {
     torq_CarController = gameObject().getComponent<CarController>();
-    if (CarController* c = torq_CarController.get()) GameManager::Instance().torq_CarController = Ref<Component>(c);
+    if (CarController* c = torq_CarController.get()) {
+        GameManager::Instance().torq_CarController = Ref<Component>(c);
+        aidBaseline = CarTuning::Baseline::of(*c);
+    }
 }
 
 void VehicleCustomizer::onEnable() {
@@ -50,7 +53,7 @@ void VehicleCustomizer::initialize() {
     if (isRemote) return;
     auto car = carDataHolder();
     // Every stored tuning value reaches the car as it is created, in the garage and in a drive.
-    if (CarController* c = torq_CarController.get(); c && car) CarTuning::applyAll(*c, *car);
+    if (CarController* c = torq_CarController.get(); c && car) CarTuning::applyAll(*c, *car, aidBaseline);
     setupVehicleBody();
     if (!car) return;
     setupVehicleColors(car->getCarSpecificColor(Enums::Colors::Body), car->getCarSpecificColor(Enums::Colors::Glass),

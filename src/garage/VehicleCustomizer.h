@@ -9,6 +9,7 @@
 #include "platform/math.h"
 #include "platform/object.h"
 #include "platform/render.h"
+#include "garage/CarTuning.h"
 #include "state/CarData.h"
 
 namespace engine {
@@ -28,6 +29,8 @@ public:
     std::vector<engine::Ref<engine::MeshRenderer>> caliperRenderers;
     /// Cache behind carDataHolder().
     std::shared_ptr<CarData> data;
+    /// The car's own driving aids, taken when it wakes, before any tuning.
+    CarTuning::Baseline aidBaseline;
     /// A remote player's car: painted from that player's published colours, not the stored ones.
     bool isRemote = false;
 
