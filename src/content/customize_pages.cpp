@@ -4,6 +4,7 @@
 
 #include "content/menu_look.h"
 #include "controls/Controls.h"
+#include "controls/KeyShortcuts.h"
 #include "garage/RealTimeVehicleModification.h"
 #include "garage/ar_colorPicker.h"
 #include "platform/resources.h"
@@ -34,12 +35,32 @@ Slider& sliderRow(Transform& pg, const std::string& name, const std::string& lab
                   float max = 1) {
     look::text(pg, name + "_Label", label, 19, {0, 1}, {28, y}, {384, 26}, TextAnchor::MiddleLeft, true, look::white);
     Slider& s = UiFactory::slider(pg, name, min, max, min);
-    s.rectTransform()->placeAt({0, 1}, {28, y - 30}, {384, 34});
+    // Pivot in the middle, so a press on the slider's own position lands half way.
+    s.rectTransform()->place({0, 1}, {0, 1}, {0.5f, 0.5f}, {28 + 192, y - 30 - 17}, {384, 34});
     return s;
 }
 
-Button& entry(Transform& pg, const char* name, const std::string& label, float y) {
-    return look::button(pg, name, label, look::ButtonStyle::Secondary, {0.5f, 1}, {0, y}, {380, 62}, 24);
+/// An entry of a page, with its number key shown at its left and pressing it.
+/// A slider row with a "+" button that raises it by a tenth (the engine's upgrades).
+Slider& upgradeRow(Transform& pg, const std::string& name, const std::string& label, float y) {
+    Slider& s = sliderRow(pg, name, label, y);
+    s.rectTransform()->place({0, 1}, {0, 1}, {0.5f, 0.5f}, {28 + 160, y - 30 - 17}, {320, 34});
+    Button& up = look::button(pg, name + "_Up", "+", look::ButtonStyle::Round, {0, 1}, {364, y - 26}, {46, 42}, 26);
+    Ref<Slider> target(s);
+    up.onClick.addListener(up, [target] {
+        if (Slider* sl = target.get()) sl->setValue(sl->value() + 0.1f);
+    });
+    return s;
+}
+
+Button& entry(Transform& pg, const char* name, const std::string& label, float y, int number) {
+    Button& b = look::button(pg, name, label, look::ButtonStyle::Secondary, {0.5f, 1}, {0, y}, {380, 62}, 24);
+    look::text(b.transform(), std::string(name) + "_Key", std::to_string(number), 18, {0, 0.5f}, {18, 0}, {30, 30},
+               TextAnchor::MiddleCenter, true, look::mutedText);
+    KeyShortcuts* keys = pg.gameObject().getComponent<KeyShortcuts>();
+    if (!keys) keys = &pg.gameObject().addComponent<KeyShortcuts>();
+    keys->press({static_cast<Key>(static_cast<int>(Key::Num0) + number)}, {}, b.gameObject());
+    return b;
 }
 
 /// A colour wheel with its pointer, slider and swatch, centred at `x` across the page.
@@ -69,6 +90,27 @@ ar_colorPicker& colourWheel(Transform& pg, const std::string& name, const std::s
     picker.m_SliderValue = Ref<Slider>(s);
     picker.sliderBackground = Ref<Image>(swatch);
     picker.texture = raw.texture;
+    // Quick colours: a tap puts the pointer and the slider on that colour.
+    struct Quick {
+        const char* name;
+        Color c;
+    };
+    const bool glass = part == Enums::Colors::Glass;
+    const Quick quick[5] = {{"Red", {0.85f, 0.05f, 0.05f, glass ? 0.5f : 1}},
+                            {"Yellow", {0.95f, 0.8f, 0.1f, glass ? 0.5f : 1}},
+                            {"Blue", {0.1f, 0.3f, 0.9f, glass ? 0.5f : 1}},
+                            {"White", {0.95f, 0.95f, 0.95f, glass ? 0.3f : 1}},
+                            {"Black", {0.06f, 0.06f, 0.06f, glass ? 0.85f : 1}}};
+    Ref<ar_colorPicker> target(picker);
+    for (int i = 0; i < 5; ++i) {
+        Button& b = look::button(pg, name + "_" + quick[i].name, "", look::ButtonStyle::Round, {0.5f, 1},
+                                 {x - 76 + 38.0f * static_cast<float>(i), -396}, {30, 30}, 12);
+        if (auto* img = b.gameObject().getComponent<Image>()) img->color = {quick[i].c.r, quick[i].c.g, quick[i].c.b, 1};
+        Color c = quick[i].c;
+        b.onClick.addListener(b, [target, c] {
+            if (ar_colorPicker* p = target.get()) p->pickColour(c);
+        });
+    }
     return picker;
 }
 
@@ -76,7 +118,7 @@ ar_colorPicker& colourWheel(Transform& pg, const std::string& name, const std::s
 ChooseDisksAndTyres& carousel(Transform& pg, const std::string& name, const std::string& label,
                               ChooseDisksAndTyres::DiskOrTyre kind, float x, const char* up, const char* down) {
     look::text(pg, name + "_Label", label, 20, {0.5f, 1}, {x, -56}, {190, 26}, TextAnchor::MiddleCenter, true);
-    look::button(pg, up, "\xE2\x96\xB2", look::ButtonStyle::Round, {0.5f, 1}, {x, -86}, {64, 40}, 20);
+    Button& upButton = look::button(pg, up, "\xE2\x96\xB2", look::ButtonStyle::Round, {0.5f, 1}, {x, -86}, {64, 40}, 20);
     // The list's window: only the entries around the centre mark show.
     Image& window = look::panel(pg, name + "_Window", {0.02f, 0.05f, 0.1f, 0.9f}, {0.5f, 1}, {x, -132}, {104, 176}, 12);
     window.gameObject().addComponent<RectMask>();
@@ -89,7 +131,15 @@ ChooseDisksAndTyres& carousel(Transform& pg, const std::string& name, const std:
     layout.spacing = 10;
     layout.controlCrossSize = false;
     layout.paddingTop = 50;
-    look::button(pg, down, "\xE2\x96\xBC", look::ButtonStyle::Round, {0.5f, 1}, {x, -314}, {64, 40}, 20);
+    Button& downButton = look::button(pg, down, "\xE2\x96\xBC", look::ButtonStyle::Round, {0.5f, 1}, {x, -314}, {64, 40}, 20);
+    // Keys: Q and A step the disks, E and D the tyres.
+    bool disks = kind == ChooseDisksAndTyres::DiskOrTyre::Disk;
+    KeyShortcuts* keys = pg.gameObject().getComponent<KeyShortcuts>();
+    if (!keys) keys = &pg.gameObject().addComponent<KeyShortcuts>();
+    keys->press({disks ? Key::Q : Key::E}, {}, upButton.gameObject());
+    keys->press({disks ? Key::A : Key::D}, {}, downButton.gameObject());
+    look::text(pg, name + "_Keys", disks ? "Q  \xC2\xB7  A" : "E  \xC2\xB7  D", 15, {0.5f, 1}, {x + 62, -86}, {60, 40},
+               TextAnchor::MiddleLeft, false, look::mutedText);
     // The showcase: a frame (child 2) with the bigger picture, and the number.
     RectTransform& block = UiFactory::element(pg, name + "_Showcase", {0.5f, 1}, {x, -362}, {150, 60});
     Text& number = look::text(block.transform(), name + "_Number", "01", 30, {0, 0.5f}, {0, 0}, {60, 44},
@@ -130,11 +180,11 @@ RealTimeVehicleModification& buildCustomizePages(GameObject& view) {
     // 0: the first page.
     GameObject& main = page(v, "Customize_Main", "WHAT TO CHANGE");
     Transform& m = main.transform();
-    entry(m, Controls::WheelsPage, "WHEELS", -70);
-    entry(m, Controls::PaintPage, "PAINT", -144);
-    entry(m, Controls::TuningMarker, "ENGINE", -218);
-    entry(m, Controls::SuspensionPage, "SUSPENSION", -292);
-    entry(m, Controls::Systems, "DRIVING AIDS", -366);
+    entry(m, Controls::WheelsPage, "WHEELS", -70, 1);
+    entry(m, Controls::PaintPage, "PAINT", -144, 2);
+    entry(m, Controls::TuningMarker, "ENGINE", -218, 3);
+    entry(m, Controls::SuspensionPage, "SUSPENSION", -292, 4);
+    entry(m, Controls::Systems, "DRIVING AIDS", -366, 5);
     look::text(m, "Customize_Main_Hint", "Changes show on the car at once and are kept", 16, {0.5f, 0}, {0, 22},
                {400, 24}, TextAnchor::MiddleCenter, false, look::mutedText);
     pages[0] = &main;
@@ -151,8 +201,8 @@ RealTimeVehicleModification& buildCustomizePages(GameObject& view) {
 
     // 2: which parts to paint.
     GameObject& paint = page(v, "Customize_Paint", "PAINT");
-    entry(paint.transform(), Controls::CarAndGlass, "BODY AND GLASS", -80);
-    entry(paint.transform(), Controls::TyreAndDisk, "CALIPERS AND DISKS", -154);
+    entry(paint.transform(), Controls::CarAndGlass, "BODY AND GLASS", -80, 1);
+    entry(paint.transform(), Controls::TyreAndDisk, "CALIPERS AND DISKS", -154, 2);
     look::text(paint.transform(), "Customize_Paint_Hint", "Drag on a colour wheel; the slider sets the brightness", 16,
                {0.5f, 0}, {0, 22}, {410, 24}, TextAnchor::MiddleCenter, false, look::mutedText);
     pages[2] = &paint;
@@ -170,10 +220,12 @@ RealTimeVehicleModification& buildCustomizePages(GameObject& view) {
     // 5: the engine.
     GameObject& tech = page(v, "Customize_Engine", "ENGINE");
     auto& panel = view.addComponent<RealTimeVehicleModification>();
-    panel.enginePowerSlider = Ref<Slider>(sliderRow(tech.transform(), "Engine_Power_Slider", "ENGINE POWER", -72));
-    panel.turboSlider = Ref<Slider>(sliderRow(tech.transform(), "Turbo_Slider", "TURBO", -156));
-    panel.brakesSlider = Ref<Slider>(sliderRow(tech.transform(), "Brakes_Slider", "BRAKES", -240));
-    panel.transmissionSlider = Ref<Slider>(sliderRow(tech.transform(), "Transmission_Slider", "GEAR CHANGE", -324));
+    panel.enginePowerSlider = Ref<Slider>(upgradeRow(tech.transform(), "Engine_Power_Slider", "ENGINE POWER", -72));
+    panel.turboSlider = Ref<Slider>(upgradeRow(tech.transform(), "Turbo_Slider", "TURBO", -156));
+    panel.brakesSlider = Ref<Slider>(upgradeRow(tech.transform(), "Brakes_Slider", "BRAKES", -240));
+    panel.transmissionSlider = Ref<Slider>(upgradeRow(tech.transform(), "Transmission_Slider", "GEAR CHANGE", -324));
+    look::text(tech.transform(), "Customize_Engine_Hint", "Upgrades are free while the garage is in testing", 16,
+               {0.5f, 0}, {0, 22}, {410, 24}, TextAnchor::MiddleCenter, false, look::mutedText);
     pages[5] = &tech;
 
     // 6: heights, wheel width and suspension stiffness.

@@ -165,3 +165,20 @@ void ar_colorPicker::applyColour() {
     }
     if (Image* bg = sliderBackground.get()) bg->color = {newColor.r, newColor.g, newColor.b, 1};
 }
+
+Vec2 ar_colorPicker::pointerFor(Color c, float radius) {
+    float h = 0, s = 0, v = 0;
+    Color::rgbToHsv(c, h, s, v);
+    float a = h * 2 * std::numbers::pi_v<float>;
+    // A little inside the rim, so the sampled pixel is the wheel's and not its soft edge.
+    float r = s * radius * 0.97f;
+    return {std::cos(a) * r, std::sin(a) * r};
+}
+
+void ar_colorPicker::pickColour(Color c) {
+    float h = 0, s = 0, v = 0;
+    Color::rgbToHsv(c, h, s, v);
+    if (Slider* slider = m_SliderValue.get())
+        slider->setValueWithoutNotify(colorParts == Enums::Colors::Glass ? c.a : std::max(v, 0.0001f));
+    movePointerTo(pointerFor(c, radius));
+}

@@ -52,6 +52,11 @@ public:
     void onDrag(engine::PointerEventData& e) override;
     void onPointerDown(engine::PointerEventData& e) override;
 
+    /// Puts the pointer where the wheel shows `c`'s hue and saturation and the slider at its
+    /// brightness (for glass: at its alpha), and applies it (the quick colours under a wheel).
+    void pickColour(engine::Color c);
+    /// Where on the wheel (wheel units from the centre) a hue and saturation lie.
+    static engine::Vec2 pointerFor(engine::Color c, float radius);
     /// Moves the pointer to `local` (clamped) and applies the colour under it.
     void movePointerTo(engine::Vec2 local);
 
