@@ -3,6 +3,7 @@
 #include <string>
 
 #include "content/menu_look.h"
+#include "content/wheel_icons.h"
 #include "controls/Controls.h"
 #include "controls/KeyShortcuts.h"
 #include "garage/RealTimeVehicleModification.h"
@@ -17,11 +18,11 @@ using namespace engine;
 
 namespace {
 
-constexpr Vec2 kPanelSize{440, 520};
+constexpr Vec2 kPanelSize{440, 510};
 
 /// A page: a card on the right of the screen with a title, hidden until opened.
 GameObject& page(Transform& parent, const std::string& name, const std::string& title) {
-    Image& card = look::panel(parent, name, look::card, {1, 0.5f}, {-24, -20}, kPanelSize, 18, true);
+    Image& card = look::panel(parent, name, look::card, {1, 0.5f}, {-24, -34}, kPanelSize, 18, true);
     card.outlineWidth = 1.5f;
     card.outlineColor = {look::teal.r, look::teal.g, look::teal.b, 0.4f};
     look::text(card.transform(), name + "_Title", title, 24, {0.5f, 1}, {0, -14}, {400, 34}, TextAnchor::MiddleCenter,
@@ -117,10 +118,10 @@ ar_colorPicker& colourWheel(Transform& pg, const std::string& name, const std::s
 /// A vertical list of disks or tyres with its up and down buttons and its showcase.
 ChooseDisksAndTyres& carousel(Transform& pg, const std::string& name, const std::string& label,
                               ChooseDisksAndTyres::DiskOrTyre kind, float x, const char* up, const char* down) {
-    look::text(pg, name + "_Label", label, 20, {0.5f, 1}, {x, -56}, {190, 26}, TextAnchor::MiddleCenter, true);
-    Button& upButton = look::button(pg, up, "\xE2\x96\xB2", look::ButtonStyle::Round, {0.5f, 1}, {x, -86}, {64, 40}, 20);
+    look::text(pg, name + "_Label", label, 20, {0.5f, 1}, {x, -50}, {190, 26}, TextAnchor::MiddleCenter, true);
+    Button& upButton = look::button(pg, up, "\xE2\x96\xB2", look::ButtonStyle::Round, {0.5f, 1}, {x, -78}, {64, 36}, 20);
     // The list's window: only the entries around the centre mark show.
-    Image& window = look::panel(pg, name + "_Window", {0.02f, 0.05f, 0.1f, 0.9f}, {0.5f, 1}, {x, -132}, {104, 176}, 12);
+    Image& window = look::panel(pg, name + "_Window", {0.02f, 0.05f, 0.1f, 0.9f}, {0.5f, 1}, {x, -118}, {104, 150}, 12);
     window.gameObject().addComponent<RectMask>();
     Image& mark = look::panel(window.transform(), name + "_Center", {0, 0, 0, 0}, {0.5f, 0.5f}, {}, {100, 80}, 10);
     mark.outlineWidth = 2;
@@ -130,18 +131,18 @@ ChooseDisksAndTyres& carousel(Transform& pg, const std::string& name, const std:
     layout.axis = RectTransform::Axis::Vertical;
     layout.spacing = 10;
     layout.controlCrossSize = false;
-    layout.paddingTop = 50;
-    Button& downButton = look::button(pg, down, "\xE2\x96\xBC", look::ButtonStyle::Round, {0.5f, 1}, {x, -314}, {64, 40}, 20);
+    layout.paddingTop = 37;
+    Button& downButton = look::button(pg, down, "\xE2\x96\xBC", look::ButtonStyle::Round, {0.5f, 1}, {x, -272}, {64, 36}, 20);
     // Keys: Q and A step the disks, E and D the tyres.
     bool disks = kind == ChooseDisksAndTyres::DiskOrTyre::Disk;
     KeyShortcuts* keys = pg.gameObject().getComponent<KeyShortcuts>();
     if (!keys) keys = &pg.gameObject().addComponent<KeyShortcuts>();
     keys->press({disks ? Key::Q : Key::E}, {}, upButton.gameObject());
     keys->press({disks ? Key::A : Key::D}, {}, downButton.gameObject());
-    look::text(pg, name + "_Keys", disks ? "Q  \xC2\xB7  A" : "E  \xC2\xB7  D", 15, {0.5f, 1}, {x + 62, -86}, {60, 40},
+    look::text(pg, name + "_Keys", disks ? "Q  \xC2\xB7  A" : "E  \xC2\xB7  D", 15, {0.5f, 1}, {x + 62, -78}, {60, 36},
                TextAnchor::MiddleLeft, false, look::mutedText);
     // The showcase: a frame (child 2) with the bigger picture, and the number.
-    RectTransform& block = UiFactory::element(pg, name + "_Showcase", {0.5f, 1}, {x, -362}, {150, 60});
+    RectTransform& block = UiFactory::element(pg, name + "_Showcase", {0.5f, 1}, {x, -314}, {150, 56});
     Text& number = look::text(block.transform(), name + "_Number", "01", 30, {0, 0.5f}, {0, 0}, {60, 44},
                               TextAnchor::MiddleLeft, true, look::amber);
     Text& title = look::text(block.transform(), name + "_Name", "", 15, {0, 0}, {0, -16}, {150, 20},
@@ -174,6 +175,7 @@ ChooseDisksAndTyres& carousel(Transform& pg, const std::string& name, const std:
 }  // namespace
 
 RealTimeVehicleModification& buildCustomizePages(GameObject& view) {
+    prepareWheelIcons();
     Transform& v = view.transform();
     std::array<GameObject*, 8> pages{};
 
@@ -195,8 +197,8 @@ RealTimeVehicleModification& buildCustomizePages(GameObject& view) {
     carousel(w, "Disk_List", "DISK", ChooseDisksAndTyres::DiskOrTyre::Disk, -105, Controls::DiskUp, Controls::DiskDown);
     carousel(w, "Tyre_List", "TYRE", ChooseDisksAndTyres::DiskOrTyre::Tyre, 105, Controls::TyreUp, Controls::TyreDown);
     auto& wheelUi = wheels.addComponent<WheelCustomizerUI>();
-    wheelUi.wheelSizeSlider = Ref<Slider>(sliderRow(w, "Wheel_Size_Slider", "WHEEL SIZE", -408, 1, 2));
-    wheelUi.chambersSlider = Ref<Slider>(sliderRow(w, "Camber_Slider", "CAMBER", -462));
+    wheelUi.wheelSizeSlider = Ref<Slider>(sliderRow(w, "Wheel_Size_Slider", "WHEEL SIZE", -384, 1, 2));
+    wheelUi.chambersSlider = Ref<Slider>(sliderRow(w, "Camber_Slider", "CAMBER", -440));
     pages[1] = &wheels;
 
     // 2: which parts to paint.
