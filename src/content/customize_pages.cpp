@@ -1,5 +1,6 @@
 #include "content/customize_pages.h"
 
+#include <algorithm>
 #include <string>
 
 #include "content/menu_look.h"
@@ -20,6 +21,20 @@ namespace {
 
 constexpr Vec2 kPanelSize{440, 510};
 
+/// Keeps a page inside the space between the top cards and the Back button on short screens
+/// (a wide phone shows fewer canvas units of height): the page shrinks about its right edge.
+class FitPageHeight : public Component {
+public:
+    void lateUpdate() override {
+        Transform* parent = transform().parent();
+        auto* rt = parent ? parent->gameObject().getComponent<RectTransform>() : nullptr;
+        if (!rt) return;
+        float room = rt->height() - 250.0f;  // top cards above, Back below
+        float scale = std::clamp(room / kPanelSize.y, 0.55f, 1.0f);
+        transform().setLocalScale({scale, scale, 1});
+    }
+};
+
 /// A page: a card on the right of the screen with a title, hidden until opened.
 GameObject& page(Transform& parent, const std::string& name, const std::string& title) {
     Image& card = look::panel(parent, name, look::card, {1, 0.5f}, {-24, -34}, kPanelSize, 18, true);
@@ -27,6 +42,7 @@ GameObject& page(Transform& parent, const std::string& name, const std::string& 
     card.outlineColor = {look::teal.r, look::teal.g, look::teal.b, 0.4f};
     look::text(card.transform(), name + "_Title", title, 24, {0.5f, 1}, {0, -14}, {400, 34}, TextAnchor::MiddleCenter,
                true, look::teal);
+    card.gameObject().addComponent<FitPageHeight>();
     card.gameObject().setActive(false);
     return card.gameObject();
 }
@@ -212,7 +228,7 @@ RealTimeVehicleModification& buildCustomizePages(GameObject& view) {
     // 3, 4: the colour wheels.
     GameObject& bodyGlass = page(v, "Customize_Body_Glass", "BODY AND GLASS");
     colourWheel(bodyGlass.transform(), "Body_Color_Wheel", "BODY", Enums::Colors::Body, -105, "brightness");
-    colourWheel(bodyGlass.transform(), "Glass_Color_Wheel", "GLASS", Enums::Colors::Glass, 105, "see-through  \xE2\x86\x94  solid");
+    colourWheel(bodyGlass.transform(), "Glass_Color_Wheel", "GLASS", Enums::Colors::Glass, 105, "see-through  \xC2\xB7  solid");
     pages[3] = &bodyGlass;
     GameObject& caliperDisk = page(v, "Customize_Caliper_Disk", "CALIPERS AND DISKS");
     colourWheel(caliperDisk.transform(), "Caliper_Color_Wheel", "CALIPERS", Enums::Colors::Caliper, -105, "brightness");
@@ -226,7 +242,7 @@ RealTimeVehicleModification& buildCustomizePages(GameObject& view) {
     panel.turboSlider = Ref<Slider>(upgradeRow(tech.transform(), "Turbo_Slider", "TURBO", -156));
     panel.brakesSlider = Ref<Slider>(upgradeRow(tech.transform(), "Brakes_Slider", "BRAKES", -240));
     panel.transmissionSlider = Ref<Slider>(upgradeRow(tech.transform(), "Transmission_Slider", "GEAR CHANGE", -324));
-    look::text(tech.transform(), "Customize_Engine_Hint", "Upgrades are free while the garage is in testing", 16,
+    look::text(tech.transform(), "Customize_Engine_Hint", "Each + is one step up; every drive gets it", 16,
                {0.5f, 0}, {0, 22}, {410, 24}, TextAnchor::MiddleCenter, false, look::mutedText);
     pages[5] = &tech;
 
