@@ -19,6 +19,7 @@
 
 #include "content/drive_content.h"
 #include "content/drive_parts.h"
+#include "content/wheel_moulds.h"
 #include "garage/VehicleCustomizer.h"
 #include "pickups/BodyCollisonScript.h"
 #include "pickups/WheelContactScript.h"
@@ -352,7 +353,8 @@ CarSettings carSettingsFor(const std::string& carName, const CarStyle& style, co
     s.centerOfMassHeight = style.car.bodyBottom + style.car.bodySize.y * 0.25f;
     if (data) {
         s.wheel.radius = radiusOf(*data);
-        s.wheel.suspensionDistance = std::max(data->defaultBodyHeight, 0.12f);
+        // The stored body height reads this same figure until the player sets one.
+        if (data->defaultBodyHeight > 0) s.wheel.suspensionDistance = data->defaultBodyHeight;
         float power = mapRange(data->enginePowerMinMax, data->getCarSettingsSliderValue(Enums::Sliders::EnginePower));
         // The asset's engine figure is at the wheels of a light car; scale it to the mass.
         s.engineTorque = std::max(power, 150.0f) * (style.car.mass / 1350.0f);
@@ -507,6 +509,7 @@ void buildCarTemplate(GameObject& root, const std::string& carName) {
     customizer.bodyColorRenderer = Ref<MeshRenderer>(look.shell);
     customizer.windowGlassRenderer = Ref<MeshRenderer>(look.glass);
     addWheelLooks(r, s, style, paint, customizer);
+    addWheelsCustomizer(root, carName);
     addDriveScripts(root, style);
 }
 

@@ -3,6 +3,7 @@
 
 #include "content/drive_parts.h"
 #include "content/traffic_content.h"
+#include "content/wheel_moulds.h"
 #include "platform/engine.h"
 #include "platform/physics.h"
 #include "platform/render.h"
@@ -21,6 +22,7 @@ void registerDriveContent() {
         normal = hit.normal;
         return true;
     });
+    drive::registerWheelMoulds();
     drive::registerCarTemplates();
     drive::registerPursuitContent();
     drive::registerWorlds();

@@ -29,6 +29,8 @@
 #include "garage/GaragePlayerScript.h"
 #include "garage/MenuItemScript.h"
 #include "garage/VehicleCustomizer.h"
+#include "garage/RealTimeVehicleModification.h"
+#include "content/customize_pages.h"
 #include "controls/Controls.h"
 #include "controls/InputManager.h"
 #include "controls/KeyShortcuts.h"
@@ -455,7 +457,16 @@ public:
                 continue;
             }
             if (GaragePlayerScript* p = garagePlayer()) p->customize();
+            // Each marker opens its own page (the wheels, the paint, the engine).
+            if (RealTimeVehicleModification* panel = RealTimeVehicleModification::running())
+                panel->setActiveSubmenu(static_cast<int>(pageOf(n)));
         }
+    }
+    static Enums::Menus pageOf(const std::string& marker) {
+        if (marker == Controls::WheelsMarker) return Enums::Menus::ChooseWheelsPage;
+        if (marker == Controls::PaintMarker) return Enums::Menus::PaintPage;
+        if (marker == Controls::TuningMarker) return Enums::Menus::TechnicalPage;
+        return Enums::Menus::Main;
     }
 };
 
@@ -483,7 +494,6 @@ public:
             y -= Input::getGamepadAxis(GamepadAxis::RightY);
             if (std::abs(x) > 0.15f || std::abs(y) > 0.15f) cam->orbitBy(Vec2{x, y} * (Time::deltaTime() * 6.0f));
         }
-        if (InputManager::getSingleTouchBool(Controls::CustomizeBack)) back();
     }
     void back() {
         look::click();
@@ -770,18 +780,18 @@ void buildCustomizeView(GarageUi& ui) {
                TextAnchor::MiddleCenter, true, look::teal);
     Text& customizeCar = look::text(title.transform(), "Customize_Car_Text", "", 34, {0.5f, 1}, {0, -36}, {480, 48},
                                     TextAnchor::MiddleCenter, true);
-    look::panel(customizeView.transform(), "Customize_Info_Panel", look::card, {0.5f, 0}, {0, 44}, {820, 84}, 18);
-    look::text(customizeView.transform(), "Customize_Info", "Wheels, paint and tuning pages are coming soon", 20,
-               {0.5f, 0}, {0, 92}, {700, 28}, TextAnchor::MiddleCenter, true, look::white);
     look::text(customizeView.transform(), "Customize_Orbit_Hint",
-               "Drag, the arrow keys or the right stick turn the view around the car", 18, {0.5f, 0}, {0, 60},
-               {800, 26}, TextAnchor::MiddleCenter, false, look::mutedText);
+               "Drag, the arrow keys or the right stick turn the view around the car", 17, {0, 0}, {30, 100},
+               {640, 24}, TextAnchor::MiddleLeft, false, look::mutedText);
+    RealTimeVehicleModification& pages = buildCustomizePages(customizeView);
     Button& back = look::button(customizeView.transform(), Controls::CustomizeBack, "BACK", look::ButtonStyle::Secondary,
                                 {0, 0}, {30, 30}, {180, 60}, 24);
     hint(customizeView.transform(), "Customize_Back_Hint", "Esc  \xC2\xB7  B", {0, 0}, {216, 48}, {120, 24},
          TextAnchor::MiddleLeft);
     auto& view = customizeView.addComponent<CustomizeView>();
     view.carName = customizeCar;
+    // Back on the first page returns to the room.
+    pages.onDefaultState.subscribe(view, [&view] { view.back(); });
     customizeView.addComponent<MenuItemScript>().cameraHolder = Ref<GameObject>(*ui.room.customizePoint);
     customizeView.addComponent<KeyShortcuts>().press({Key::Escape, Key::Backspace}, {GamepadButton::B, GamepadButton::Back},
                                                      back.gameObject());

@@ -42,6 +42,22 @@ inline constexpr char GarageSettingsBack[] = "Garage_Settings_Back";
 inline constexpr char OrbitCameraSlide[] = "OrbitCameraSlide";
 /// The customise view's way back to the room.
 inline constexpr char CustomizeBack[] = "Customize_Back";
+// ---- the customise pages (RealTimeVehicleModification) and the disk and tyre lists ----
+inline constexpr char WheelsPage[] = "Wheels";
+inline constexpr char PaintPage[] = "Paint";
+inline constexpr char CarAndGlass[] = "CarAndGlass";
+inline constexpr char TyreAndDisk[] = "TyreAndDisk";
+inline constexpr char Technical[] = "Technical";
+inline constexpr char SuspensionPage[] = "Suspension";
+inline constexpr char Systems[] = "Systems";
+/// The customise marker over the bonnet, and the engine entry of the customise pages.
+inline constexpr char TuningMarker[] = "Tuning_customize";
+inline constexpr char WheelsMarker[] = "Wheels_customize";
+inline constexpr char PaintMarker[] = "Paint_customize";
+inline constexpr char DiskUp[] = "Disk_Up";
+inline constexpr char DiskDown[] = "Disk_Down";
+inline constexpr char TyreUp[] = "Tyre_Up";
+inline constexpr char TyreDown[] = "Tyre_Down";
 inline constexpr char RightScene[] = "RightScene";
 inline constexpr char LeftScene[] = "LeftScene";
 inline constexpr char StartGame[] = "StartGame";

@@ -1,5 +1,7 @@
 #include "garage/VehicleCustomizer.h"
 
+#include "garage/CarTuning.h"
+#include "garage/VehicleWheelsCustomizer.h"
 #include "platform/engine.h"
 #include "platform/vehicle.h"
 #include "state/GameData.h"
@@ -19,9 +21,15 @@ void paint(const Ref<MeshRenderer>& r, Color c) {
 }
 }  // namespace
 
+VehicleWheelsCustomizer* VehicleCustomizer::wheelsCustomizer() const {
+    return isAttached() ? gameObject().getComponent<VehicleWheelsCustomizer>() : nullptr;
+}
+
 std::shared_ptr<CarData> VehicleCustomizer::carDataHolder() {
     if (data) return data;
     if (!isAttached()) return nullptr;
+    if (auto* wheels = wheelsCustomizer())
+        if ((data = wheels->carDataHolder())) return data;
     auto registry = Vantori::GameData::instance();
     if (registry) data = registry->getCarData(stripCloneSuffix(gameObject().name()));
     return data;
@@ -29,7 +37,10 @@ std::shared_ptr<CarData> VehicleCustomizer::carDataHolder() {
 
 void VehicleCustomizer::awake() {
     torq_CarController = gameObject().getComponent<CarController>();
-    if (CarController* c = torq_CarController.get()) GameManager::Instance().torq_CarController = Ref<Component>(c);
+    if (CarController* c = torq_CarController.get()) {
+        GameManager::Instance().torq_CarController = Ref<Component>(c);
+        aidBaseline = CarTuning::Baseline::of(*c);
+    }
 }
 
 void VehicleCustomizer::onEnable() {
@@ -40,8 +51,10 @@ void VehicleCustomizer::onEnable() {
 
 void VehicleCustomizer::initialize() {
     if (isRemote) return;
-    setupVehicleBody();
     auto car = carDataHolder();
+    // Every stored tuning value reaches the car as it is created, in the garage and in a drive.
+    if (CarController* c = torq_CarController.get(); c && car) CarTuning::applyAll(*c, *car, aidBaseline);
+    setupVehicleBody();
     if (!car) return;
     setupVehicleColors(car->getCarSpecificColor(Enums::Colors::Body), car->getCarSpecificColor(Enums::Colors::Glass),
                        car->getCarSpecificColor(Enums::Colors::Disk), car->getCarSpecificColor(Enums::Colors::Caliper));
@@ -64,10 +77,14 @@ void VehicleCustomizer::setColorByType(Enums::Colors part, Color color) {
         case Enums::Colors::Body: paint(bodyColorRenderer, color); break;
         case Enums::Colors::Glass: paint(windowGlassRenderer, color); break;
         case Enums::Colors::Caliper:
-            for (auto& r : caliperRenderers) paint(r, color);
+            if (auto* wheels = wheelsCustomizer()) wheels->setCaliperColors(color);
+            else
+                for (auto& r : caliperRenderers) paint(r, color);
             break;
         case Enums::Colors::Disk:
-            for (auto& r : diskRenderers) paint(r, color);
+            if (auto* wheels = wheelsCustomizer()) wheels->setDiskColors(color);
+            else
+                for (auto& r : diskRenderers) paint(r, color);
             if (CarController* c = torq_CarController.get()) c->setWheelSmokeColor(0, color);
             break;
     }
@@ -79,4 +96,20 @@ void VehicleCustomizer::setupVehicleBody() {
     if (!c || !car) return;
     c->setFrontSuspensionDistance(car->getFrontBodyHeight());
     c->setRearSuspensionDistance(car->getBackBodyHeight());
+}
+
+void VehicleCustomizer::setSuspension(float newValue) {
+    auto car = carDataHolder();
+    if (!car) return;
+    car->setCarSettingsSliderValue(newValue, Enums::Sliders::Suspension);
+    torq_Customizations();
+}
+
+void VehicleCustomizer::torq_Customizations() {
+    CarController* c = torq_CarController.get();
+    auto car = carDataHolder();
+    if (!c || !car) return;
+    c->setFrontCambers(car->getWheelCambers());
+    c->setRearCambers(car->getWheelCambers());
+    CarTuning::applySuspension(*c, car->getCarSettingsSliderValue(Enums::Sliders::Suspension));
 }

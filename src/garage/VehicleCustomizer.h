@@ -1,6 +1,6 @@
-// The paint and body heights of a drivable car, applied from the car's stored settings
-// whenever the car is enabled. The garage's colour wheels and the wheel fitter come with the
-// garage; until the wheel fitter exists, the disk and caliper renderers are painted here.
+// The paint, body heights and tuning of a drivable car, applied from the car's stored settings
+// whenever the car is enabled. Disk and caliper colours go to the car's wheel fitter
+// (VehicleWheelsCustomizer); a car without one has its disk and caliper renderers painted here.
 #pragma once
 
 #include <memory>
@@ -9,11 +9,13 @@
 #include "platform/math.h"
 #include "platform/object.h"
 #include "platform/render.h"
+#include "garage/CarTuning.h"
 #include "state/CarData.h"
 
 namespace engine {
 class CarController;
 }
+class VehicleWheelsCustomizer;
 
 class VehicleCustomizer : public engine::Component {
 public:
@@ -27,6 +29,8 @@ public:
     std::vector<engine::Ref<engine::MeshRenderer>> caliperRenderers;
     /// Cache behind carDataHolder().
     std::shared_ptr<CarData> data;
+    /// The car's own driving aids, taken when it wakes, before any tuning.
+    CarTuning::Baseline aidBaseline;
     /// A remote player's car: painted from that player's published colours, not the stored ones.
     bool isRemote = false;
 
@@ -40,7 +44,8 @@ public:
     /// creation code, so a remote marking made in the same frame comes first.
     void onEnable() override;
 
-    /// Nothing for a remote car; otherwise the stored body heights, then the stored colours.
+    /// Nothing for a remote car; otherwise every stored tuning value, the body heights, then the
+    /// stored colours.
     void initialize();
     /// For a remote player's car: marks it remote and paints it with the given colours.
     void setupVehicleForOnline(engine::Color bodyColor, engine::Color glassColor, engine::Color diskColor,
@@ -50,4 +55,11 @@ public:
     void setColorByType(Enums::Colors part, engine::Color color);
     /// Front and rear suspension travel from the stored body heights.
     void setupVehicleBody();
+    /// Stores the suspension position, then camber, spring and damper on this car.
+    void setSuspension(float newValue);
+    /// The car's wheel fitter, when it has one.
+    VehicleWheelsCustomizer* wheelsCustomizer() const;
+
+private:
+    void torq_Customizations();
 };

@@ -122,6 +122,11 @@ float CarData::getCarSettingsSliderValue(Enums::Sliders slider) const {
     return Prefs::getFloat(key(suffix), def);
 }
 
+bool CarData::hasCarSettingsSliderValue(Enums::Sliders slider) const {
+    const char* suffix = sliderSuffix(slider);
+    return suffix && Prefs::hasKey(key(suffix));
+}
+
 void CarData::setCarSettingsSliderValue(float value, Enums::Sliders slider) {
     const char* suffix = sliderSuffix(slider);
     if (!suffix) return;
@@ -167,6 +172,7 @@ float CarData::wheelChambers(float sliderValue) {
 }
 
 float CarData::getWheelCambers() const { return Prefs::getFloat(key(kWheelCambers), 0.5f); }
+bool CarData::hasWheelCambers() const { return Prefs::hasKey(key(kWheelCambers)); }
 
 float CarData::tyreTableEntry(const std::vector<float>& table, const char* tableName, int tyre, float fallback) const {
     if (validIndex(table, tyre)) return table[static_cast<std::size_t>(tyre)];

@@ -78,6 +78,8 @@ public:
     float getCarSettingsSliderValue(Enums::Sliders slider) const;
     /// Stores the position; a value that names no slider stores nothing.
     void setCarSettingsSliderValue(float value, Enums::Sliders slider);
+    /// Whether a position is stored for the slider (the player has set it).
+    bool hasCarSettingsSliderValue(Enums::Sliders slider) const;
 
     // ---- body and wheel geometry ----
     /// Height over bodyHeightMinMax; stores it as "front_height" and the slider position.
@@ -94,6 +96,8 @@ public:
     float wheelChambers(float sliderValue);
     /// The stored camber angle. Reads 0.5 until the camber slider is first moved.
     float getWheelCambers() const;
+    /// Whether a camber angle is stored (the camber slider has been moved).
+    bool hasWheelCambers() const;
     /// Wheel size for the stored tyre (first form) or the given tyre. Always stores the slider
     /// value clamped to wheelSizeMinMax as "wheel_root_scale"; with changeValue also stores
     /// radius, holder scale and the slider position. A tyre index outside the car's tables

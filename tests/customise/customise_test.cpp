@@ -1,0 +1,329 @@
+// Customising cars headless: the wheel models fitted to a real car template, sizes reaching
+// the physics wheel, stored tuning reaching a new copy of the car (and making it faster), the
+// colour wheel's mapping, the circular list, and the customise pages' Back stack.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "content/drive_content.h"
+#include "content/menu_scenes.h"
+#include "garage/CarTuning.h"
+#include "garage/RealTimeVehicleModification.h"
+#include "garage/VehicleCustomizer.h"
+#include "garage/VehicleWheelsCustomizer.h"
+#include "garage/WheelMoulds.h"
+#include "garage/ar_colorPicker.h"
+#include "platform/engine.h"
+#include "platform/physics.h"
+#include "platform/resources.h"
+#include "platform/vehicle.h"
+#include "state/CarData.h"
+#include "state/ChooseDisksAndTyres.h"
+#include "state/GameData.h"
+#include "state/GameLayers.h"
+#include "state/MyLinkedList.h"
+#include "state/PlayerModel.h"
+#include "support/engine_fixture.h"
+
+using namespace engine;
+
+namespace {
+
+constexpr const char* kCar = "Sable Sedan";
+
+class CustomiseTest : public testing_support::EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        content::registerMenuScenes();
+        content::registerDriveContent();
+    }
+    static std::shared_ptr<CarData> data() { return Vantori::GameData::instance()->getCarData(kCar); }
+    /// A fresh copy of the car template, active, on a flat ground, after its set-up frames.
+    static GameObject& car(Vec3 at = {0, 0.2f, 0}, const std::string& name = kCar) {
+        if (!GameObject::find("Test_Ground")) {
+            GameObject& g = GameObject::create("Test_Ground");
+            g.setLayer(GameLayers::Ground);
+            g.transform().setPosition({0, -0.5f, 0});
+            g.addComponent<BoxCollider>().setSize({400, 1, 4000});
+        }
+        GameObject* c = instantiate("Vehicles/" + name, at, Quat{});
+        EXPECT_NE(c, nullptr);
+        c->setActive(true);
+        frames(3);
+        return *c;
+    }
+    static std::vector<Transform*> fittedOf(GameObject& car, const char* prefix) {
+        std::vector<Transform*> out;
+        for (const char* w : {"FrontLeft", "FrontRight", "RearLeft", "RearRight"})
+            if (Transform* h = car.transform().find(std::string("Wheels/") + w + "Wheel/" + w + "Holder"))
+                for (Transform* ch : h->children())
+                    if (!ch->gameObject().isDoomed() && ch->gameObject().name().rfind(prefix, 0) == 0) out.push_back(ch);
+        return out;
+    }
+};
+
+TEST_F(CustomiseTest, EveryDiskAndTyreFitsAndBadStoredPathsKeepTheWheelsOn) {
+    GameObject& c = car();
+    auto* wheels = c.getComponent<VehicleWheelsCustomizer>();
+    ASSERT_NE(wheels, nullptr);
+    // The stored models are on every wheel as the car appears.
+    EXPECT_EQ(fittedOf(c, "Disk").size(), 4u);
+    EXPECT_EQ(fittedOf(c, "Tyre").size(), 4u);
+    for (int i : {0, 1, 7, 41, 42}) {
+        wheels->setDisks(WheelMoulds::diskPath(i), true);
+        frames(1);
+        EXPECT_EQ(wheels->fittedDiskIndex(), i);
+        EXPECT_EQ(fittedOf(c, "Disk").size(), 4u) << "disk " << i;
+        EXPECT_EQ(data()->getSelectedCarDiskPath(), WheelMoulds::diskPath(i));
+    }
+    for (int i = 0; i < WheelMoulds::tyreCount; ++i) {
+        Tyres t;
+        t.wheelIndex = i;
+        t.wheelObjectPath = WheelMoulds::tyrePath(i);
+        wheels->setTyres(t, true);
+        frames(1);
+        EXPECT_EQ(wheels->fittedTyreIndex(), i);
+        EXPECT_EQ(fittedOf(c, "Tyre").size(), 4u) << "tyre " << i;
+        EXPECT_EQ(data()->tyreIndex(), i);
+    }
+    // Out-of-range and malformed paths, stored or asked for: the fitted models stay.
+    for (const char* bad : {"Wheels/Moulds/Disk_43", "Wheels/Moulds/Disk_-1", "Wheels/Moulds/Disk_", "Disk_3", "Wheels/Moulds/Disk_3x"})
+        EXPECT_EQ(WheelMoulds::diskIndexOf(bad), -1) << bad;
+    EXPECT_EQ(WheelMoulds::tyreIndexOf("Wheels/Moulds/Tyre_6"), -1);
+    data()->setSelectedCarDiskPath("Wheels/Moulds/Disk_99");
+    GameObject& again = car({6, 0.2f, 0});
+    EXPECT_EQ(fittedOf(again, "Disk").size(), 4u);
+    EXPECT_EQ(fittedOf(again, "Tyre").size(), 4u);
+}
+
+TEST_F(CustomiseTest, SizeWidthAndCamberReachPhysicsAndModels) {
+    GameObject& c = car();
+    auto* wheels = c.getComponent<VehicleWheelsCustomizer>();
+    auto* ctl = c.getComponent<CarController>();
+    ASSERT_TRUE(wheels && ctl);
+    struct Case {
+        float size;
+        int tyre;
+    };
+    for (Case k : {Case{1.0f, 0}, Case{1.5f, 3}, Case{2.0f, 4}}) {
+        Tyres t;
+        t.wheelIndex = k.tyre;
+        t.wheelObjectPath = WheelMoulds::tyrePath(k.tyre);
+        wheels->setTyres(t, true);
+        wheels->setWheelsSize(k.size, true);
+        float expect = data()->wheelColliderSize[static_cast<std::size_t>(k.tyre)] * k.size / data()->wheelSizeMinMax[1];
+        EXPECT_NEAR(ctl->frontLeftWheel.get()->radius, expect, 1e-5f);
+        EXPECT_NEAR(ctl->rearRightWheel.get()->radius, expect, 1e-5f);
+        // The tyre model's outer radius meets the physics wheel.
+        Transform* tyre = fittedOf(c, "Tyre").front();
+        float visual = tyre->find("Fit")->lossyScale().y;
+        EXPECT_NEAR(visual, expect, 1e-3f) << "size " << k.size << " tyre " << k.tyre;
+        EXPECT_NEAR(wheels->wheelBrakes[0].get()->transform().localScale().x, k.size * 0.75f, 1e-5f);
+    }
+    wheels->wheelThickness(0.8f);
+    for (Transform* m : fittedOf(c, "Tyre")) EXPECT_NEAR(m->localScale().x, 1.8f, 1e-5f);
+    for (std::size_t i = 0; i < 4; ++i)
+        for (Transform* ch : wheels->wheelParents[i].get()->transform().children()) {
+            if (ch->gameObject().name().rfind("Tyre", 0) == 0 && !ch->gameObject().isDoomed()) {
+                EXPECT_NEAR(ch->localPosition().x, i < 2 ? 0.1f : -0.1f, 1e-5f);
+            }
+        }
+    wheels->wheelCambers(1.0f);
+    EXPECT_NEAR(data()->getWheelCambers(), 10.0f, 1e-4f);
+    EXPECT_NEAR(ctl->frontLeftWheel.get()->camber, 10.0f, 1e-4f);
+}
+
+TEST_F(CustomiseTest, StoredTuningAndColoursReachANewCopyAndMorePowerIsFaster) {
+    // Full throttle from rest: an engine upgrade is faster after the same time. Four-wheel and
+    // front-wheel drive cars show it within 5 s; a rear-wheel drive car is held by the grip of
+    // its rear tyres through the first gears, so it shows later.
+    struct Case {
+        const char* car;
+        int frames;
+    };
+    for (Case k : {Case{"Jeep Wrangler", 300}, Case{"Pica Hatch", 300}, Case{"Sable Sedan", 480}}) {
+        auto run = [&](float power) {
+            Vantori::GameData::instance()->getCarData(k.car)->carPowerAttributes(power, Enums::Sliders::EnginePower);
+            GameObject& c = car({power * 40.0f, 0.2f, 0}, k.car);
+            auto* ctl = c.getComponent<CarController>();
+            ctl->externalController = true;
+            for (int i = 0; i < k.frames; ++i) {
+                ctl->gasInput = 1;
+                frames(1);
+            }
+            float v = ctl->speed();
+            c.destroy();
+            frames(1);
+            return v;
+        };
+        float slow = run(0.0f);
+        float fast = run(1.0f);
+        EXPECT_GT(slow, 20.0f) << k.car;
+        EXPECT_GT(fast, slow + 3.0f) << k.car << ", " << k.frames / 60.0f << " s at full throttle: " << slow
+                                     << " km/h stock, " << fast << " tuned";
+    }
+
+    // Aids, suspension and paint stored in the garage are on the next copy.
+    data()->setCarSettingsSliderValue(1.0f, Enums::Sliders::TC);
+    data()->setCarSettingsSliderValue(0.5f, Enums::Sliders::Suspension);
+    data()->setCarSpecificColor(Enums::Colors::Body, {1, 0, 0, 1});
+    data()->setCarSpecificColor(Enums::Colors::Glass, {0.2f, 0.3f, 0.4f, 0.3f});
+    GameObject& c = car({0, 0.2f, 30});
+    auto* ctl = c.getComponent<CarController>();
+    EXPECT_NEAR(ctl->TCSStrength, 1.0f, 1e-5f);
+    EXPECT_NEAR(ctl->frontLeftWheel.get()->suspensionSpring.spring, 55000.0f, 1.0f);
+    EXPECT_NEAR(ctl->rearRightWheel.get()->suspensionSpring.damper, 5500.0f, 1.0f);
+    auto* paint = c.getComponent<VehicleCustomizer>();
+    const Material& body = paint->bodyColorRenderer.get()->material();
+    EXPECT_EQ(body.color, (Color{1, 0, 0, 1}));
+    const Material& glass = paint->windowGlassRenderer.get()->material();
+    EXPECT_NEAR(glass.color.a, 0.3f, 1e-5f);
+    EXPECT_EQ(glass.renderMode, RenderMode::Transparent);
+}
+
+TEST_F(CustomiseTest, AFreshProfileLeavesEveryCarAsItsTemplateBuiltIt) {
+    // Nothing stored: the tuning applied as a car is created must change nothing, so an
+    // untuned car drives exactly as built. One copy keeps its customizer switched off (the
+    // template's car), the other gets the tuning; side by side they drive the same inputs.
+    auto valuesOf = [](const CarController& ctl) {
+        std::vector<float> v = {ctl.engineTorque, ctl.brakeTorque, ctl.gearShiftingDelay, ctl.useTurbo ? 1.0f : 0.0f,
+                                ctl.ABSThreshold, ctl.TCSStrength, ctl.ESPStrength, ctl.steerHelperLinearVelStrength,
+                                static_cast<float>(ctl._wheelTypeChoise)};
+        for (const auto& w : {ctl.frontLeftWheel, ctl.frontRightWheel, ctl.rearLeftWheel, ctl.rearRightWheel}) {
+            WheelCollider* wc = w.get();
+            EXPECT_NE(wc, nullptr);
+            if (!wc) continue;
+            for (float x : {wc->suspensionSpring.spring, wc->suspensionSpring.damper, wc->suspensionDistance, wc->camber})
+                v.push_back(x);
+        }
+        return v;
+    };
+    for (const std::string& name : content::drive::carAssetNames()) {
+        std::array<GameObject*, 2> cars{};
+        std::array<CarController*, 2> ctls{};
+        std::array<Vec3, 2> start{};
+        for (int k = 0; k < 2; ++k) {
+            cars[k] = instantiate("Vehicles/" + name, {k == 0 ? -20.0f : 20.0f, 0.2f, 0}, Quat{});
+            ASSERT_NE(cars[k], nullptr) << name;
+            if (k == 0) cars[k]->getComponent<VehicleCustomizer>()->setEnabled(false);
+            cars[k]->setActive(true);
+        }
+        frames(3);
+        for (int k = 0; k < 2; ++k) {
+            ctls[k] = cars[k]->getComponent<CarController>();
+            ctls[k]->externalController = true;
+            start[k] = cars[k]->transform().position();
+        }
+        std::vector<float> built = valuesOf(*ctls[0]), tuned = valuesOf(*ctls[1]);
+        ASSERT_EQ(built.size(), tuned.size()) << name;
+        for (std::size_t i = 0; i < built.size(); ++i)
+            EXPECT_NEAR(tuned[i], built[i], 1e-4f * std::max(1.0f, std::fabs(built[i]))) << name << ", controller value " << i;
+        // The garage's suspension slider shows where the car's own springs are on it.
+        auto carData = Vantori::GameData::instance()->getCarData(name);
+        ASSERT_NE(carData, nullptr) << name;
+        EXPECT_NEAR(CarTuning::springFor(CarTuning::suspensionPositionOf(*carData, ctls[1])),
+                    ctls[0]->frontLeftWheel.get()->suspensionSpring.spring, 1.0f)
+            << name;
+        // Full throttle, a turn, then a hard stop: engine, gearbox, aids, springs and brakes.
+        for (int i = 0; i < 300; ++i) {
+            for (CarController* ctl : ctls) {
+                ctl->gasInput = i < 240 ? 1.0f : 0.0f;
+                ctl->steerInput = i >= 150 && i < 210 ? 0.6f : 0.0f;
+                ctl->brakeInput = i >= 240 ? 1.0f : 0.0f;
+            }
+            frames(1);
+        }
+        Vec3 builtMoved = cars[0]->transform().position() - start[0];
+        Vec3 tunedMoved = cars[1]->transform().position() - start[1];
+        EXPECT_GT(builtMoved.length(), 20.0f) << name;
+        EXPECT_NEAR((tunedMoved - builtMoved).length(), 0.0f, 0.05f)
+            << name << " drove " << builtMoved.length() << " m as built, " << tunedMoved.length() << " m tuned";
+        for (GameObject* c : cars) c->destroy();
+        frames(1);
+    }
+}
+
+TEST(ColourWheel, PointerMapsToHueAroundAndSaturationOutwards) {
+    auto pic = ar_colorPicker::colorWheelPicture(256);
+    struct Case {
+        Vec2 at;
+        Color expect;
+        const char* where;
+    };
+    const float r = 174;
+    for (Case k : {Case{{0, 0}, {1, 1, 1, 1}, "centre: white"},
+                   Case{{r * 0.97f, 0}, {1, 0, 0, 1}, "right rim: red"},
+                   Case{{-r * 0.5f, r * 0.866f * 0.97f}, {0, 1, 0, 1}, "upper left rim: green"},
+                   Case{{-r * 0.5f, -r * 0.866f * 0.97f}, {0, 0, 1, 1}, "lower left rim: blue"}}) {
+        Color c = ar_colorPicker::sampleAt(*pic, k.at, r * 2);
+        EXPECT_NEAR(c.r, k.expect.r, 0.12f) << k.where;
+        EXPECT_NEAR(c.g, k.expect.g, 0.12f) << k.where;
+        EXPECT_NEAR(c.b, k.expect.b, 0.12f) << k.where;
+    }
+    // Outside the wheel the pointer is pulled back onto the rim along its direction.
+    Vec2 out = ar_colorPicker::clampToWheel({300, 400}, r);
+    EXPECT_NEAR(out.length(), r, 1e-3f);
+    EXPECT_NEAR(out.x / out.y, 0.75f, 1e-4f);
+    EXPECT_EQ(ar_colorPicker::clampToWheel({10, 20}, r), (Vec2{10, 20}));
+    // Brightness replaces the value; glass takes the slider as its alpha only.
+    Color dim = ar_colorPicker::applied(Enums::Colors::Body, {1, 0, 0, 1}, 0.0001f);
+    EXPECT_LT(dim.r, 0.001f);
+    EXPECT_EQ(dim.a, 1.0f);
+    Color glass = ar_colorPicker::applied(Enums::Colors::Glass, {0.2f, 0.4f, 0.6f, 1}, 0.35f);
+    EXPECT_EQ(glass, (Color{0.2f, 0.4f, 0.6f, 0.35f}));
+}
+
+TEST(CircularList, WrapsBothWaysAndFindsStoredEntries) {
+    for (int n : {1, 2, 6}) {
+        MyLinkedList list;
+        for (int i = 0; i < n; ++i) {
+            auto w = std::make_shared<Wheel>();
+            w->wheelIndex = i;
+            list.AddLast({{}, w});
+        }
+        EXPECT_EQ(list.globalCurrent, list.head) << n;
+        if (n == 1) {
+            EXPECT_EQ(list.head->next, nullptr);
+            EXPECT_EQ(list.moveNext().currentDiskTyreInfo->wheelIndex, 0);
+            continue;
+        }
+        EXPECT_EQ(list.movePrevious().currentDiskTyreInfo->wheelIndex, n - 1) << "up on the first is the last";
+        EXPECT_EQ(list.moveNext().currentDiskTyreInfo->wheelIndex, 0) << "down on the last is the first";
+        EXPECT_EQ(list.getLastChoosedData(n).currentDiskTyreInfo->wheelIndex, 0) << "n steps come round to the head";
+        EXPECT_EQ(list.getLastChoosedData(n - 1).currentDiskTyreInfo->wheelIndex, n - 1);
+    }
+    EXPECT_EQ(ChooseDisksAndTyres::showcaseNumber(0), "01");
+    EXPECT_EQ(ChooseDisksAndTyres::showcaseNumber(42), "43");
+}
+
+TEST_F(CustomiseTest, PagesStackAndBackUnwindsToTheGarageView) {
+    GameObject& root = GameObject::create("Panel");
+    std::array<GameObject*, 8> pages{};
+    for (int i = 0; i < 8; ++i) {
+        pages[static_cast<std::size_t>(i)] = &GameObject::create("Page" + std::to_string(i), root.transform());
+        pages[static_cast<std::size_t>(i)]->setActive(false);
+    }
+    auto& panel = root.addComponent<RealTimeVehicleModification>();
+    for (std::size_t i = 0; i < 8; ++i) panel.menus[i] = Ref<GameObject>(*pages[i]);
+    int returned = 0;
+    panel.onDefaultState.subscribe(root, [&] { ++returned; });
+    panel.setActiveSubmenu(0);
+    panel.setActiveSubmenu(2);
+    panel.setActiveSubmenu(3);
+    EXPECT_EQ(panel.activePage(), 3);
+    panel.back();
+    EXPECT_EQ(panel.activePage(), 2);
+    EXPECT_FALSE(pages[3]->activeSelf());
+    panel.back();
+    EXPECT_EQ(panel.activePage(), 0);
+    EXPECT_EQ(returned, 0);
+    panel.back();  // on the first page: back to the garage view
+    EXPECT_EQ(returned, 1);
+    EXPECT_NEAR(CarTuning::springFor(0.5f), 55000.0f, 1e-3f);
+    EXPECT_NEAR(CarTuning::damperFor(1.0f), 10000.0f, 1e-3f);
+}
+
+}  // namespace
