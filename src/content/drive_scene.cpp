@@ -101,25 +101,38 @@ public:
     }
 };
 
-/// The slow-motion button's label turns amber while the game runs slowed.
+/// While the game runs slowed: the slow-motion button's label turns amber, an amber tint lies
+/// over the screen and a "SLOW-MO" badge shows at the top.
 class SlowMotionLook : public Component {
 public:
     Ref<Text> label;
+    Ref<GameObject> tint;
+    Ref<GameObject> badge;
     void lateUpdate() override {
-        if (Text* t = label.get()) {
-            float s = Time::timeScale();
-            t->color = s > 0 && s < 1 ? look::amber : look::white;
-        }
+        const float s = Time::timeScale();
+        const bool slowed = s > 0 && s < 1;
+        if (Text* t = label.get()) t->color = slowed ? look::amber : look::white;
+        for (const Ref<GameObject>& g : {tint, badge})
+            if (GameObject* o = g.get(); o && o->activeSelf() != slowed) o->setActive(slowed);
     }
 };
 
-/// A hint that stays for `showSeconds` of real time once the car is placed, then fades.
+/// A hint that stays for `showSeconds` of real time once the car is placed, then fades. It
+/// comes back once, for the same time, when the driving panel returns from the first pause.
 class FadingHint : public Component {
 public:
     Ref<Text> text;
     Ref<Image> back;
     float showSeconds = 9.0f;
     float fadeSeconds = 1.5f;
+    void onEnable() override {
+        // The driving panel hides under the pause; its return after the hint has gone is the
+        // first pause's end.
+        if (!shownAgain_ && elapsed_ >= showSeconds + fadeSeconds) {
+            shownAgain_ = true;
+            elapsed_ = 0;
+        }
+    }
     void update() override {
         Text* t = text.get();
         if (!t) return;
@@ -128,11 +141,11 @@ public:
         float a = 1.0f - mathf::clamp01((elapsed_ - showSeconds) / fadeSeconds);
         t->color.a = 0.9f * a;
         if (Image* b = back.get()) b->color.a = 0.62f * a;
-        if (a <= 0) gameObject().setActive(false);
     }
 
 private:
     float elapsed_ = 0;
+    bool shownAgain_ = false;
 };
 
 // ---- HUD pieces -----------------------------------------------------------------------------------------
@@ -260,11 +273,30 @@ struct DriveButtons {
 /// its state.
 DriveButtons buildDriveButtons(Transform& u, GameMenuManager& menu) {
     hudButton(u, Controls::Pause, "II", {1, 1}, {-24, -24}, {64, 64}, 24, look::ButtonStyle::Round);
-    Button& camera = hudButton(u, Controls::SwitchCamera, "CAMERA", {1, 1}, {-100, -28}, {108, 56});
-    Button& slow = hudButton(u, Controls::SlowMo, "SLOW-MO", {1, 1}, {-220, -28}, {108, 56});
-    if (Transform* label = slow.transform().find("Text"))
-        slow.gameObject().addComponent<SlowMotionLook>().label = Ref<Text>(label->gameObject().getComponent<Text>());
-    Button& reset = hudButton(u, Controls::Refresh, "RESET", {1, 1}, {-340, -28}, {108, 56});
+    // The labels leave a margin inside their buttons at every screen size.
+    Button& camera = hudButton(u, Controls::SwitchCamera, "CAMERA", {1, 1}, {-100, -28}, {116, 56}, 15);
+    Button& slow = hudButton(u, Controls::SlowMo, "SLOW-MO", {1, 1}, {-228, -28}, {116, 56}, 15);
+    auto& slowLook = slow.gameObject().addComponent<SlowMotionLook>();
+    if (Transform* label = slow.transform().find("Text")) slowLook.label = Ref<Text>(label->gameObject().getComponent<Text>());
+    Button& reset = hudButton(u, Controls::Refresh, "RESET", {1, 1}, {-356, -28}, {116, 56}, 15);
+
+    // The slowed screen: a light amber tint under the controls and a badge top centre.
+    Image& tint = look::panel(u, "SlowMo_Tint", {look::amber.r, look::amber.g, look::amber.b, 0.10f}, {0.5f, 0.5f}, {},
+                              {1280, 720}, 0);
+    tint.rectTransform()->stretch(0);
+    tint.raycastTarget = false;
+    tint.transform().setSiblingIndex(0);
+    tint.gameObject().setActive(false);
+    Image& badge = look::panel(u, "SlowMo_Badge", {0.10f, 0.07f, 0.02f, 0.80f}, {0.5f, 1}, {0, -24}, {200, 44}, 22);
+    badge.outlineWidth = 2.0f;
+    badge.outlineColor = look::amber;
+    badge.raycastTarget = false;
+    Text& badgeText = look::text(badge.transform(), "SlowMo_Badge_Text", "SLOW-MO", 22, {0.5f, 0.5f}, {}, {200, 44},
+                                 TextAnchor::MiddleCenter, true, look::amber);
+    badgeText.raycastTarget = false;
+    badge.gameObject().setActive(false);
+    slowLook.tint = Ref<GameObject>(tint.gameObject());
+    slowLook.badge = Ref<GameObject>(badge.gameObject());
     menu.refresh = Ref<GameObject>(reset.gameObject());
 
     Button& drift = hudButton(u, Controls::DriftMode, "DRIFT", {0, 1}, {24, -120}, {150, 56});
@@ -330,12 +362,14 @@ void buildControlPanels(Transform& u, GameMenuManager& menu) {
 
 /// A short key guide while the drive starts.
 void buildKeyHint(Transform& u) {
-    Image& hintBack = look::panel(u, "Key_Hint", {0.02f, 0.05f, 0.10f, 0.62f}, {0.5f, 1}, {0, -100}, {760, 34}, 17);
+    Image& hintBack = look::panel(u, "Key_Hint", {0.02f, 0.05f, 0.10f, 0.62f}, {0.5f, 1}, {0, -100}, {900, 34}, 17);
+    hintBack.raycastTarget = false;
     GameObject& hintRoot = hintBack.gameObject();
     Text& hint = look::text(hintRoot.transform(), "Key_Hint_Text",
-                            "W/S drive  \xC2\xB7  A/D steer  \xC2\xB7  Space handbrake  \xC2\xB7  C camera  \xC2\xB7  "
-                            "L lights  \xC2\xB7  R reset  \xC2\xB7  Esc pause",
-                            16, {0.5f, 0.5f}, {}, {760, 34}, TextAnchor::MiddleCenter, false, look::white);
+                            "W/S drive  \xC2\xB7  A/D steer  \xC2\xB7  Space handbrake  \xC2\xB7  F drift  \xC2\xB7  "
+                            "T slow-mo  \xC2\xB7  C camera  \xC2\xB7  L lights  \xC2\xB7  R reset  \xC2\xB7  Esc pause",
+                            15, {0.5f, 0.5f}, {}, {900, 34}, TextAnchor::MiddleCenter, false, look::white);
+    hint.raycastTarget = false;
     auto& fading = hintRoot.addComponent<FadingHint>();
     fading.text = Ref<Text>(hint);
     fading.back = Ref<Image>(hintBack);
@@ -415,10 +449,12 @@ void buildPauseMenu(Transform& root, GameMenuManager& menu) {
                                  {-128.0f + 128.0f * static_cast<float>(i), -386}, {116, 52}, 18);
         highlight.buttons.emplace_back(types[i].first, Ref<Image>(b.gameObject().getComponent<Image>()));
     }
+    // Three short lines, each narrower than the card, so no word ever wraps onto a line of its own.
     look::text(c, "Pause_Keys",
-               "Esc continue  \xC2\xB7  Backspace garage  \xC2\xB7  W/S drive  \xC2\xB7  A/D steer\n"
-               "Space handbrake  \xC2\xB7  C camera  \xC2\xB7  L lights  \xC2\xB7  R reset  \xC2\xB7  F drift  \xC2\xB7  T slow motion",
-               14, {0.5f, 0}, {0, 26}, {520, 50}, TextAnchor::MiddleCenter, false, look::mutedText);
+               "Esc continue  \xC2\xB7  Backspace garage\n"
+               "W/S drive  \xC2\xB7  A/D steer  \xC2\xB7  Space handbrake  \xC2\xB7  F drift\n"
+               "T slow-mo  \xC2\xB7  C camera  \xC2\xB7  L lights  \xC2\xB7  R reset",
+               14, {0.5f, 0}, {0, 18}, {520, 62}, TextAnchor::MiddleCenter, false, look::mutedText);
     dim.gameObject()
         .addComponent<KeyShortcuts>()
         .press({Key::Escape}, {GamepadButton::B, GamepadButton::Start}, cont.gameObject())

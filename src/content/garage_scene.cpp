@@ -30,6 +30,7 @@
 #include "state/CarData.h"
 #include "state/Enums.h"
 #include "state/GameManager.h"
+#include "state/Money.h"
 #include "state/PlayerModel.h"
 
 namespace content {
@@ -245,16 +246,6 @@ GameObject& worldPicture(Transform& parent, const FreeWorld& w, int seed) {
 
 // ---- behaviours ------------------------------------------------------------------------------------------------
 
-std::string groupedThousands(int value) {
-    std::string digits = std::to_string(value < 0 ? -static_cast<long long>(value) : value);
-    std::string out;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) out += ' ';
-        out += digits[i];
-    }
-    return value < 0 ? "-" + out : out;
-}
-
 /// The free-drive world choice: the arrows browse the worlds (wrapping both ways) and store
 /// the shown one as the drive's world at once; start sets a free drive and loads "game";
 /// back closes the panel.
@@ -348,11 +339,11 @@ public:
         PlayerModel& profile = PlayerModel::instance();
         std::string nickname = profile.PlayerName();
         if (Text* t = nicknameText.get()) t->setText(nickname.empty() ? profile.Character() : nickname);
-        if (Text* t = playerMoney.get()) t->setText(groupedThousands(profile.money()) + " $");
+        if (Text* t = playerMoney.get()) t->setText(Money::balanceText(profile.money()));
         std::shared_ptr<CarData> car = GameManager::Instance().carDataHolder();
         if (Text* t = carNameText.get()) t->setText(car ? car->carName : profile.SelectedCar());
         bool owned = car && car->isBoughtVehicle();
-        if (Text* t = carPrice.get()) t->setText(car ? groupedThousands(car->price) + " $" : "");
+        if (Text* t = carPrice.get()) t->setText(car ? Money::priceText(car->price) : "");
         if (GameObject* b = ownedBadge.get()) b->setActive(owned);
     }
 

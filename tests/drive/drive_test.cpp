@@ -52,6 +52,18 @@ TEST_F(DriveTest, FreeDriveStandsTheCarOnTheStartAndHandsItToThePlayer) {
     EXPECT_EQ(GameManager::Instance().gamePhase, Enums::GamePhase::Started);
 }
 
+TEST_F(DriveTest, AStoredCarWithNoTemplateDrivesAsTheDefaultCar) {
+    PlayerModel::instance().setSelectedCar("Car Nobody Ships");
+    Log::clearRecent();
+    startDrive();
+    EXPECT_EQ(car()->gameObject().name(), std::string(PlayerModel::defaultCar) + "(Clone)");
+    EXPECT_FALSE(menu().loader->activeSelf()) << "the loading screen gives way to the drive";
+    int lines = 0;
+    for (const std::string& l : Log::recent())
+        if (l.find("'Vehicles/Car Nobody Ships'") != std::string::npos) ++lines;
+    EXPECT_EQ(lines, 1) << "one log line names the missing car";
+}
+
 TEST_F(DriveTest, TheReadyCountRunsOnceTheCarIsPlaced) {
     startDrive();
     Text* ready = GameObject::find("Ready_Text")->getComponent<Text>();
