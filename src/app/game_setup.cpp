@@ -9,6 +9,7 @@
 #include "platform/ads.h"
 #include "platform/engine.h"
 #include "platform/settings.h"
+#include "platform/window.h"
 #include "state/PlayerModel.h"
 #ifdef VANTORI_HAVE_WINDOW_DEMO
 #include "content/window_demo.h"
@@ -45,6 +46,15 @@ void registerGame(bool windowed) {
 std::string firstScene(bool windowed) {
     // Headless runs without a script show the engine at work; a player starts at the title.
     return windowed ? content::firstSceneName : "EngineDemo";
+}
+
+void playInWindow(ScriptRunner& runner) {
+    runner.setFrameStep([](float seconds) {
+        Window::pumpEvents();
+        Engine::frame(seconds);
+        Window::present();
+    });
+    runner.setScreenshot([](const std::string& path) { return Window::saveScreenshot(path); });
 }
 
 void addGameQueries(ScriptRunner& runner) {

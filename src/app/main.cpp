@@ -27,8 +27,9 @@ const char* kUsage =
     "  --script FILE         play a scripted journey (see tests/journeys); exit 1 when an\n"
     "                        expectation fails, 2 when the script is malformed\n"
     "  --scene NAME          start in scene NAME instead of the first scene\n"
-    "  --data-dir DIR        keep save data in DIR (default $XDG_DATA_HOME/vantori,\n"
-    "                        i.e. ~/.local/share/vantori)\n"
+    "  --data-dir DIR        keep save data and the log in DIR (default: save data in\n"
+    "                        $XDG_DATA_HOME/vantori, i.e. ~/.local/share/vantori, the log in\n"
+    "                        $XDG_STATE_HOME/vantori, i.e. ~/.local/state/vantori)\n"
     "  --window WxH          window size in pixels (default 1280x720)\n"
     "  --fullscreen          fill the screen\n"
     "  --screenshot FILE     render, save the last frame as a PNG and exit (use with --frames)\n"
@@ -37,6 +38,7 @@ const char* kUsage =
     "                        optionally with ,fail=0.2 (2 shown in 10 fail to play)\n"
     "                        (default: the 'ads' setting of settings.conf, else always)\n"
     "  --verbose             also print log lines on standard error\n"
+    "  --version             print the game's version\n"
     "  --help                show this text\n";
 
 struct Options {
@@ -117,6 +119,9 @@ int parseArgs(int argc, char** argv, Options& o) {
         if (a == "--help" || a == "-h") {
             std::cout << kUsage;
             return 0;
+        } else if (a == "--version") {
+            std::cout << "vantori " << VANTORI_VERSION << "\n";
+            return 0;
         } else if (a == "--headless") {
             o.headless = true;
         } else if (a == "--fullscreen") {
@@ -176,13 +181,16 @@ int main(int argc, char** argv) {
     using namespace engine;
     if (!o.dataDir.empty()) Paths::setDataDir(o.dataDir);
     Log::setVerbose(o.verbose);
-    Log::setFile(Paths::join(Paths::dataDir(), "vantori.log"));
+    // A run given its own data directory keeps everything there; the player's log lives in the
+    // state directory.
+    Log::setFile(Paths::join(o.dataDir.empty() ? Paths::stateDir() : Paths::dataDir(), "vantori.log"));
     Prefs::open(Paths::join(Paths::dataDir(), "prefs.db"));
     if (o.seed >= 0) Random::seed(static_cast<std::uint32_t>(o.seed));
     else if (o.headless || !o.script.empty()) Random::seed(1);  // scripted runs repeat
 
-    bool windowed = !o.headless && o.script.empty() && Window::displayAvailable();
-    app::configureServices(windowed, o.seed, o.ads);
+    // A script plays in a window too when there is a display, at the same fixed frame time.
+    bool windowed = !o.headless && Window::displayAvailable();
+    app::configureServices(windowed && o.script.empty(), o.seed, o.ads);
     if (!o.screenshot.empty() && !windowed) {
         if (o.headless) return usageError("--screenshot needs a window (drop --headless)");
         std::cerr << "vantori: no display found; cannot take a screenshot\n";
@@ -193,7 +201,7 @@ int main(int argc, char** argv) {
         ws.width = o.width;
         ws.height = o.height;
         ws.fullscreen = o.fullscreen;
-        ws.vsync = o.screenshot.empty();
+        ws.vsync = o.screenshot.empty() && o.script.empty();
         if (!Window::open(ws)) {
             std::cerr << "vantori: the window could not be opened; running headless\n";
             windowed = false;
@@ -201,7 +209,7 @@ int main(int argc, char** argv) {
     }
 
     app::registerGame(windowed);
-    std::string first = o.scene.empty() ? app::firstScene(windowed) : o.scene;
+    std::string first = o.scene.empty() ? app::firstScene(windowed && o.script.empty()) : o.scene;
     if (!SceneManager::isRegistered(first)) {
         std::cerr << "vantori: there is no scene named '" << first << "'\n";
         return 2;
@@ -211,11 +219,13 @@ int main(int argc, char** argv) {
     if (!o.script.empty()) {
         app::ScriptRunner runner(std::cout, std::cerr, kFrame);
         app::addGameQueries(runner);
+        if (windowed) app::playInWindow(runner);
         if (!o.scene.empty()) {
             auto op = SceneManager::loadSceneAsync(first);
-            Engine::runUntil([&] { return op->isDone(); }, 3600, kFrame);
+            for (int f = 0; f < 3600 && !op->isDone(); ++f) runner.step();
         }
         rc = runner.runFile(o.script);
+        if (windowed) Window::close();
     } else if (!windowed) {
         SceneManager::loadSceneAsync(first);
         // Both are bounded when parsed, so the count fits.

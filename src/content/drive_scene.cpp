@@ -281,7 +281,7 @@ DriveButtons buildDriveButtons(Transform& u, GameMenuManager& menu) {
     Button& reset = hudButton(u, Controls::Refresh, "RESET", {1, 1}, {-356, -28}, {116, 56}, 15);
 
     // The slowed screen: a light amber tint under the controls and a badge top centre.
-    Image& tint = look::panel(u, "SlowMo_Tint", {look::amber.r, look::amber.g, look::amber.b, 0.10f}, {0.5f, 0.5f}, {},
+    Image& tint = look::panel(u, "SlowMo_Tint", {look::amber.r, look::amber.g, look::amber.b, 0.16f}, {0.5f, 0.5f}, {},
                               {1280, 720}, 0);
     tint.rectTransform()->stretch(0);
     tint.raycastTarget = false;
@@ -446,7 +446,7 @@ void buildPauseMenu(Transform& root, GameMenuManager& menu) {
     const std::pair<const char*, const char*> types[3] = {{Controls::LR, "BUTTONS"}, {Controls::Gyroscope, "TILT"}, {Controls::Wheel, "WHEEL"}};
     for (int i = 0; i < 3; ++i) {
         Button& b = look::button(c, types[i].first, types[i].second, look::ButtonStyle::Secondary, {0.5f, 1},
-                                 {-128.0f + 128.0f * static_cast<float>(i), -386}, {116, 52}, 18);
+                                 {-140.0f + 140.0f * static_cast<float>(i), -386}, {128, 52}, 16);
         highlight.buttons.emplace_back(types[i].first, Ref<Image>(b.gameObject().getComponent<Image>()));
     }
     // Three short lines, each narrower than the card, so no word ever wraps onto a line of its own.
