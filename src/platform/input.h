@@ -26,6 +26,7 @@ enum class Key {
     Space, Enter, Escape, Backspace, Tab, Left, Right, Up, Down,
     LeftShift, RightShift, LeftCtrl, RightCtrl, LeftAlt,
     F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+    Delete, Home, End,
     Count
 };
 /// "w", "space", "escape", "left", "f12" ... -> Key; Key::None when unknown.
@@ -67,6 +68,10 @@ public:
     static Vec2 screenSize();
     /// Screen-space text typed this frame (UTF-8), for text fields.
     static const std::string& textInput();
+    /// True while a text field takes the keyboard (the frame its editing ends included): the
+    /// keys then reach only the field, and getKey, getKeyDown, getKeyUp, anyKeyDown and the
+    /// keyboard's part of the axes report nothing, so typing in a field never drives.
+    static bool keyboardCaptured();
 
     // ---- written by devices and the script runner ----
     static void setKey(Key k, bool down);
@@ -80,6 +85,8 @@ public:
     static void setVirtualAxis(const std::string& name, float value);
     static void setScreenSize(Vec2 size);
     static void addTextInput(const std::string& utf8);
+    /// Set by the user interface while a text field is being edited.
+    static void setKeyboardCaptured(bool captured);
     /// Turns the raw state into this frame's edges. Called by the engine at frame start.
     static void beginFrame();
     static void reset();

@@ -657,6 +657,9 @@ public:
 
     /// Forgets presses, focus and hover (Engine::reset does this).
     static void reset();
+
+private:
+    static void processInputOnce();
 };
 
 // ---- UiFactory --------------------------------------------------------------------------------------------------

@@ -20,6 +20,7 @@ struct InputState {
     std::map<std::string, float> virtualAxes;
     Vec2 screen{1280, 720};
     std::string textPending, textFrame;
+    bool captured = false;
 };
 InputState& in() {
     static InputState s;
@@ -32,11 +33,13 @@ const std::pair<const char*, Key> kKeyNames[] = {
     {"right", Key::Right}, {"up", Key::Up}, {"down", Key::Down}, {"shift", Key::LeftShift},
     {"lshift", Key::LeftShift}, {"rshift", Key::RightShift}, {"ctrl", Key::LeftCtrl},
     {"lctrl", Key::LeftCtrl}, {"rctrl", Key::RightCtrl}, {"alt", Key::LeftAlt},
+    {"delete", Key::Delete}, {"del", Key::Delete}, {"home", Key::Home}, {"end", Key::End},
 };
 
 float keyAxis(Key neg1, Key neg2, Key pos1, Key pos2) {
     auto& s = in();
     float v = 0;
+    if (s.captured) return v;
     if (s.now[size_t(neg1)] || s.now[size_t(neg2)]) v -= 1;
     if (s.now[size_t(pos1)] || s.now[size_t(pos2)]) v += 1;
     return v;
@@ -69,10 +72,13 @@ std::string keyName(Key k) {
     return "none";
 }
 
-bool Input::getKey(Key k) { return in().now[size_t(k)]; }
-bool Input::getKeyDown(Key k) { return in().now[size_t(k)] && !in().prev[size_t(k)]; }
-bool Input::getKeyUp(Key k) { return !in().now[size_t(k)] && in().prev[size_t(k)]; }
+bool Input::getKey(Key k) { return !in().captured && in().now[size_t(k)]; }
+bool Input::getKeyDown(Key k) { return !in().captured && in().now[size_t(k)] && !in().prev[size_t(k)]; }
+bool Input::getKeyUp(Key k) { return !in().captured && !in().now[size_t(k)] && in().prev[size_t(k)]; }
+bool Input::keyboardCaptured() { return in().captured; }
+void Input::setKeyboardCaptured(bool captured) { in().captured = captured; }
 bool Input::anyKeyDown() {
+    if (in().captured) return false;
     for (size_t i = 1; i < in().now.size(); ++i)
         if (in().now[i] && !in().prev[i]) return true;
     return false;

@@ -99,6 +99,9 @@ Key keyOf(SDL_Scancode sc) {
         case SDL_SCANCODE_LCTRL: return Key::LeftCtrl;
         case SDL_SCANCODE_RCTRL: return Key::RightCtrl;
         case SDL_SCANCODE_LALT: return Key::LeftAlt;
+        case SDL_SCANCODE_DELETE: return Key::Delete;
+        case SDL_SCANCODE_HOME: return Key::Home;
+        case SDL_SCANCODE_END: return Key::End;
         default: return Key::None;
     }
 }
@@ -319,7 +322,7 @@ bool Window::pumpEvents() {
                 Key k = keyOf(e.key.keysym.scancode);
                 bool down = e.type == SDL_KEYDOWN;
                 if (down && e.key.repeat) {
-                    if (k == Key::Backspace || k == Key::Left || k == Key::Right) Ui::keyRepeat(k);
+                    if (k == Key::Backspace || k == Key::Delete || k == Key::Left || k == Key::Right) Ui::keyRepeat(k);
                     break;
                 }
                 if (down && k == Key::F3) s.overlay = !s.overlay;

@@ -271,10 +271,19 @@ void Ui::navigate(MoveDirection d) {
 }
 
 void Ui::processInput() {
+    // The field reads the keys first; the game sees none while one is edited, nor on the frame
+    // whose Enter or Escape ends the editing.
+    Input::setKeyboardCaptured(false);
+    const bool wasEditing = static_cast<bool>(st().editing.get());
+    processInputOnce();
+    Input::setKeyboardCaptured(wasEditing || st().editing.get());
+}
+
+void Ui::processInputOnce() {
     layout();
     if (InputField* f = st().editing.get()) {
         if (!Input::textInput().empty()) f->insertText(Input::textInput());
-        for (Key k : {Key::Backspace, Key::Left, Key::Right, Key::Enter, Key::Escape})
+        for (Key k : {Key::Backspace, Key::Delete, Key::Home, Key::End, Key::Left, Key::Right, Key::Enter, Key::Escape})
             if (Input::getKeyDown(k) && st().editing.get() == f) f->processKey(k);
         for (Key k : st().repeats)
             if (st().editing.get() == f) f->processKey(k);

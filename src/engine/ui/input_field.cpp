@@ -115,6 +115,18 @@ void InputField::processKey(Key k) {
             refresh();
             onValueChanged.invoke(text_);
             return;
+        case Key::Delete:
+            if (readOnly || caret_ >= len) return;
+            {
+                std::u32string cur = detail::utf8Decode(text_);
+                cur.erase(cur.begin() + caret_);
+                text_ = detail::utf8Encode(cur);
+            }
+            refresh();
+            onValueChanged.invoke(text_);
+            return;
+        case Key::Home: caret_ = 0; return;
+        case Key::End: caret_ = len; return;
         case Key::Left: caret_ = std::max(0, caret_ - 1); return;
         case Key::Right: caret_ = std::min(len, caret_ + 1); return;
         case Key::Enter:
