@@ -148,6 +148,22 @@ private:
     bool shownAgain_ = false;
 };
 
+/// The gamepad rumbles when the player's car hits something: harder the more the hit changes
+/// the car's speed; a touch or the wheels' rolling never does.
+class HitRumble : public Component {
+public:
+    static constexpr float minSpeedChange = 1.5f;   ///< m/s a hit must take from the car
+    static constexpr float fullSpeedChange = 10.0f;  ///< m/s for a full rumble
+    void onCollisionEnter(const Collision& c) override {
+        const Rigidbody* body = gameObject().getComponent<Rigidbody>();
+        if (!body || !(body->mass() > 0)) return;
+        const float speedChange = c.impulse.length() / body->mass();
+        if (!(speedChange >= minSpeedChange)) return;
+        const float strength = mathf::clamp(speedChange / fullSpeedChange, 0.25f, 1.0f);
+        Input::rumble(strength, 0.08f + 0.22f * strength);
+    }
+};
+
 // ---- HUD pieces -----------------------------------------------------------------------------------------
 
 /// A HUD button: the look's button with its ClickableItem, kept out of the gamepad's focus
@@ -509,6 +525,7 @@ Hud buildHud() {
 /// makes, the pursuit follows it, and the world loader gets the pursuit's worlds.
 void connectDrive(GameScript& drive) {
     drive.onPlayerCarCreated.subscribe(drive, [](GameObject& car) {
+        car.addComponent<HitRumble>();
         if (auto* customizer = car.getComponent<VehicleCustomizer>())
             MainMenuManager::Instance().setCurrentCustomizableVehicle(customizer);
     });

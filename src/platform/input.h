@@ -73,6 +73,16 @@ public:
     /// keyboard's part of the axes report nothing, so typing in a field never drives.
     static bool keyboardCaptured();
 
+    /// The device's accelerometer turned to the screen (x to the screen's right, y up it, z out
+    /// of it), m/s^2; at rest it reads the reaction to gravity. False/zero without a sensor.
+    static bool hasAccelerometer();
+    static Vec3 accelerometer();
+    /// Asks the gamepad to rumble, 0..1 for `seconds`; a stronger request replaces a weaker
+    /// running one. Nothing happens without a gamepad.
+    static void rumble(float strength, float seconds);
+    /// The device layer takes the pending rumble request (false when there is none).
+    static bool takeRumble(float& strength, float& seconds);
+
     // ---- written by devices and the script runner ----
     static void setKey(Key k, bool down);
     static void setMouseButton(int button, bool down);
@@ -87,6 +97,7 @@ public:
     static void addTextInput(const std::string& utf8);
     /// Set by the user interface while a text field is being edited.
     static void setKeyboardCaptured(bool captured);
+    static void setAccelerometer(Vec3 screenAxes);
     /// Turns the raw state into this frame's edges. Called by the engine at frame start.
     static void beginFrame();
     static void reset();

@@ -64,6 +64,28 @@ TEST_F(DriveTest, AStoredCarWithNoTemplateDrivesAsTheDefaultCar) {
     EXPECT_EQ(lines, 1) << "one log line names the missing car";
 }
 
+TEST_F(DriveTest, TheGamepadRumblesWhenTheCarHitsAWallNotWhileItDrives) {
+    startDrive();
+    seconds(4);  // the ready count; the car settles on its wheels
+    float strength = 0, secs = 0;
+    Input::takeRumble(strength, secs);
+    GameObject& wall = GameObject::create("Wall");
+    wall.transform().setPosition({0, 1, 30});
+    wall.addComponent<BoxCollider>().setSize({40, 4, 1});
+    Input::setKey(Key::W, true);
+    seconds(1.5);
+    EXPECT_FALSE(Input::takeRumble(strength, secs)) << "driving on the flat is no hit";
+    float hardest = 0;
+    for (int i = 0; i < 360 && hardest == 0; ++i) {
+        frames(1);
+        if (Input::takeRumble(strength, secs)) hardest = strength;
+    }
+    Input::setKey(Key::W, false);
+    EXPECT_GE(hardest, 0.25f) << "the hit at speed rumbles";
+    EXPECT_LE(hardest, 1.0f);
+    EXPECT_GT(secs, 0.08f);
+}
+
 TEST_F(DriveTest, TheReadyCountRunsOnceTheCarIsPlaced) {
     startDrive();
     Text* ready = GameObject::find("Ready_Text")->getComponent<Text>();

@@ -11,7 +11,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/vantori-visual-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/data" "$out"
 cd "$work" || exit 1
-SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 ${size}x24" \
+XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state" SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 ${size}x24" \
   "$game" --window "$size" --data-dir "$work/data" --script "$script"
 rc=$?
 [ $rc -eq 0 ] || { echo "the journey failed ($rc)"; exit $rc; }

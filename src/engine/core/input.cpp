@@ -21,6 +21,9 @@ struct InputState {
     Vec2 screen{1280, 720};
     std::string textPending, textFrame;
     bool captured = false;
+    bool accelerometer = false;
+    Vec3 gravity;
+    float rumbleStrength = 0, rumbleSeconds = 0;
 };
 InputState& in() {
     static InputState s;
@@ -77,6 +80,27 @@ bool Input::getKeyDown(Key k) { return !in().captured && in().now[size_t(k)] && 
 bool Input::getKeyUp(Key k) { return !in().captured && !in().now[size_t(k)] && in().prev[size_t(k)]; }
 bool Input::keyboardCaptured() { return in().captured; }
 void Input::setKeyboardCaptured(bool captured) { in().captured = captured; }
+bool Input::hasAccelerometer() { return in().accelerometer; }
+Vec3 Input::accelerometer() { return in().gravity; }
+void Input::setAccelerometer(Vec3 v) {
+    in().accelerometer = true;
+    in().gravity = v;
+}
+void Input::rumble(float strength, float seconds) {
+    auto& s = in();
+    if (!(strength > 0) || !(seconds > 0)) return;
+    if (strength < s.rumbleStrength) return;
+    s.rumbleStrength = std::min(strength, 1.0f);
+    s.rumbleSeconds = std::min(seconds, 2.0f);
+}
+bool Input::takeRumble(float& strength, float& seconds) {
+    auto& s = in();
+    if (s.rumbleStrength <= 0) return false;
+    strength = s.rumbleStrength;
+    seconds = s.rumbleSeconds;
+    s.rumbleStrength = s.rumbleSeconds = 0;
+    return true;
+}
 bool Input::anyKeyDown() {
     if (in().captured) return false;
     for (size_t i = 1; i < in().now.size(); ++i)
