@@ -208,6 +208,8 @@ int main(int argc, char** argv) {
         }
     }
 
+    // The player's controls apply to their own play; a scripted run keeps the game's keys.
+    if (windowed && o.script.empty()) Bindings::load(Paths::join(Paths::configDir(), "controls.conf"));
     app::registerGame(windowed);
     std::string first = o.scene.empty() ? app::firstScene(windowed && o.script.empty()) : o.scene;
     if (!SceneManager::isRegistered(first)) {

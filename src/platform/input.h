@@ -103,6 +103,25 @@ public:
     static void reset();
 };
 
+/// The player's controls file ($XDG_CONFIG_HOME/vantori/controls.conf): which keys and gamepad
+/// buttons do the game's actions. A line `throttle = i, up` makes I and Up do what the game's
+/// own throttle key (W) does; `pad.pause = back` makes the Back button pause. A key or button
+/// named in the file does what its line says; one named nowhere keeps its own job. Lines that
+/// name no action, key or button are reported (one log line each) and change nothing.
+class Bindings {
+public:
+    /// Reads `path`; when there is no such file, writes the defaults there first (with a
+    /// comment naming every key and button). False when it can be neither read nor written.
+    static bool load(const std::string& path);
+    /// The text of a controls file with the defaults.
+    static std::string defaultsText();
+    /// The key or button of the game a pressed one stands for.
+    static Key translate(Key pressed);
+    static GamepadButton translate(GamepadButton pressed);
+    /// Back to no file: every key and button is itself.
+    static void reset();
+};
+
 /// One pointer event on a user-interface control.
 struct PointerEventData {
     int pointerId = -1;          ///< touch index, or -1 for the mouse

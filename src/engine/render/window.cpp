@@ -369,7 +369,7 @@ bool Window::pumpEvents() {
                     break;
                 }
                 if (down && k == Key::F3) s.overlay = !s.overlay;
-                Input::setKey(k, down);
+                Input::setKey(Bindings::translate(k), down);
                 break;
             }
             case SDL_TEXTINPUT: Input::addTextInput(e.text.text); break;
@@ -441,7 +441,7 @@ bool Window::pumpEvents() {
             case SDL_CONTROLLERBUTTONUP: {
                 GamepadButton b;
                 bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
-                if (padButtonOf(e.cbutton.button, b)) Input::setGamepadButton(b, down);
+                if (padButtonOf(e.cbutton.button, b)) Input::setGamepadButton(Bindings::translate(b), down);
                 if (e.cbutton.button == SDL_CONTROLLER_BUTTON_BACK) Input::setKey(Key::Escape, down);
                 break;
             }
