@@ -288,13 +288,14 @@ struct DriveButtons {
 /// Pause, camera, slow motion and reset top right; drift and lights on the left, each with
 /// its state.
 DriveButtons buildDriveButtons(Transform& u, GameMenuManager& menu) {
-    hudButton(u, Controls::Pause, "II", {1, 1}, {-24, -24}, {64, 64}, 24, look::ButtonStyle::Round);
+    // Every button is at least 68 units tall: 7 mm under a finger on a 6.4-inch 2340x1080 phone.
+    hudButton(u, Controls::Pause, "II", {1, 1}, {-24, -24}, {68, 68}, 24, look::ButtonStyle::Round);
     // The labels leave a margin inside their buttons at every screen size.
-    Button& camera = hudButton(u, Controls::SwitchCamera, "CAMERA", {1, 1}, {-100, -28}, {116, 56}, 15);
-    Button& slow = hudButton(u, Controls::SlowMo, "SLOW-MO", {1, 1}, {-228, -28}, {116, 56}, 15);
+    Button& camera = hudButton(u, Controls::SwitchCamera, "CAMERA", {1, 1}, {-104, -26}, {116, 68}, 15);
+    Button& slow = hudButton(u, Controls::SlowMo, "SLOW-MO", {1, 1}, {-232, -26}, {116, 68}, 15);
     auto& slowLook = slow.gameObject().addComponent<SlowMotionLook>();
     if (Transform* label = slow.transform().find("Text")) slowLook.label = Ref<Text>(label->gameObject().getComponent<Text>());
-    Button& reset = hudButton(u, Controls::Refresh, "RESET", {1, 1}, {-356, -28}, {116, 56}, 15);
+    Button& reset = hudButton(u, Controls::Refresh, "RESET", {1, 1}, {-360, -26}, {116, 68}, 15);
 
     // The slowed screen: a light amber tint under the controls and a badge top centre.
     Image& tint = look::panel(u, "SlowMo_Tint", {look::amber.r, look::amber.g, look::amber.b, 0.16f}, {0.5f, 0.5f}, {},
@@ -315,13 +316,13 @@ DriveButtons buildDriveButtons(Transform& u, GameMenuManager& menu) {
     slowLook.badge = Ref<GameObject>(badge.gameObject());
     menu.refresh = Ref<GameObject>(reset.gameObject());
 
-    Button& drift = hudButton(u, Controls::DriftMode, "DRIFT", {0, 1}, {24, -120}, {150, 56});
+    Button& drift = hudButton(u, Controls::DriftMode, "DRIFT", {0, 1}, {24, -120}, {150, 68});
     Text& driftState = look::text(drift.transform(), "Drift_State", "OFF", 16, {1, 0.5f}, {-12, 0}, {50, 30},
                                   TextAnchor::MiddleRight, true, Color(GameMenuManager::driftOffColor));
     driftState.raycastTarget = false;
     if (Transform* label = drift.transform().find("Text")) label->gameObject().getComponent<RectTransform>()->setAnchoredPosition({-22, 0});
     menu.driftOnOff = Ref<Text>(driftState);
-    Button& lights = hudButton(u, Controls::FrontLights, "LIGHTS", {0, 1}, {24, -186}, {150, 56});
+    Button& lights = hudButton(u, Controls::FrontLights, "LIGHTS", {0, 1}, {24, -198}, {150, 68});
     Text& lightState = look::text(lights.transform(), "Lights_State", "Off", 16, {1, 0.5f}, {-12, 0}, {50, 30},
                                   TextAnchor::MiddleRight, true, look::mutedText);
     lightState.raycastTarget = false;
@@ -372,7 +373,7 @@ void buildControlPanels(Transform& u, GameMenuManager& menu) {
     menu.controlTypeMenus[0] = Ref<GameObject>(controlPanel(u, "Controls_LR", Enums::ControlType::LR));
     menu.controlTypeMenus[1] = Ref<GameObject>(controlPanel(u, "Controls_Tilt", Enums::ControlType::Gyro));
     menu.controlTypeMenus[2] = Ref<GameObject>(controlPanel(u, "Controls_Wheel", Enums::ControlType::Wheel));
-    pedal(u, "Handbrake", "HAND\nBRAKE", OnScreenRole::Handbrake, {1, 0}, {-176, 176}, {118, 64},
+    pedal(u, "Handbrake", "HAND\nBRAKE", OnScreenRole::Handbrake, {1, 0}, {-176, 176}, {118, 68},
           {0.25f, 0.22f, 0.30f, 0.82f});
 }
 
@@ -453,16 +454,16 @@ void buildPauseMenu(Transform& root, GameMenuManager& menu) {
     look::text(c, "Pause_Title", "PAUSED", 44, {0.5f, 1}, {0, -26}, {500, 56}, TextAnchor::MiddleCenter, true);
     Button& cont = look::button(c, Controls::ContinueButton, "CONTINUE", look::ButtonStyle::Primary, {0.5f, 1}, {0, -104},
                                 {380, 74}, 30);
-    look::button(c, Controls::RestartButton, "RESTART", look::ButtonStyle::Secondary, {0.5f, 1}, {0, -192}, {380, 64}, 26);
+    look::button(c, Controls::RestartButton, "RESTART", look::ButtonStyle::Secondary, {0.5f, 1}, {0, -190}, {380, 68}, 26);
     Button& garage = look::button(c, Controls::BackToGarage, "BACK TO GARAGE", look::ButtonStyle::Secondary, {0.5f, 1},
-                                  {0, -268}, {380, 64}, 26);
-    look::text(c, "Steering_Label", "STEERING", 15, {0.5f, 1}, {0, -352}, {400, 22}, TextAnchor::MiddleCenter, true,
+                                  {0, -270}, {380, 68}, 26);
+    look::text(c, "Steering_Label", "STEERING", 15, {0.5f, 1}, {0, -354}, {400, 22}, TextAnchor::MiddleCenter, true,
                look::teal);
     auto& highlight = dim.gameObject().addComponent<ControlTypeHighlight>();
     const std::pair<const char*, const char*> types[3] = {{Controls::LR, "BUTTONS"}, {Controls::Gyroscope, "TILT"}, {Controls::Wheel, "WHEEL"}};
     for (int i = 0; i < 3; ++i) {
         Button& b = look::button(c, types[i].first, types[i].second, look::ButtonStyle::Secondary, {0.5f, 1},
-                                 {-140.0f + 140.0f * static_cast<float>(i), -386}, {128, 52}, 16);
+                                 {-140.0f + 140.0f * static_cast<float>(i), -384}, {128, 68}, 16);
         highlight.buttons.emplace_back(types[i].first, Ref<Image>(b.gameObject().getComponent<Image>()));
     }
     // Three short lines, each narrower than the card, so no word ever wraps onto a line of its own.
