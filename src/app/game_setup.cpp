@@ -97,6 +97,15 @@ ScriptRunner::CommandResult autopilot(const std::vector<std::string>& args) {
 }
 }  // namespace
 
+void playInWindow(ScriptRunner& runner) {
+    runner.setFrameStep([](float seconds) {
+        Window::pumpEvents();
+        Engine::frame(seconds);
+        Window::present();
+    });
+    runner.setScreenshot([](const std::string& path) { return Window::saveScreenshot(path); });
+}
+
 void addGameQueries(ScriptRunner& runner) {
     runner.addQuery("money", [] { return std::to_string(PlayerModel::instance().money()); });
     // Degrees between the direction arrow's heading and the way to its target; -1 while hidden.

@@ -16,6 +16,9 @@ void configureServices(bool windowed, long seed, const std::string& adsMode);
 void registerGame(bool windowed);
 /// The scene the game starts in.
 std::string firstScene(bool windowed);
+/// Plays the runner's frames in the open window (its events in, each frame shown) and lets
+/// its screenshot lines save the window's frame.
+void playInWindow(ScriptRunner& runner);
 /// Adds the queries a journey asks of the game ("money").
 void addGameQueries(ScriptRunner& runner);
 /// A few lines on what a headless run did.

@@ -31,8 +31,9 @@ const char* kUsage =
     "  --script FILE         play a scripted journey (see tests/journeys); exit 1 when an\n"
     "                        expectation fails, 2 when the script is malformed\n"
     "  --scene NAME          start in scene NAME instead of the first scene\n"
-    "  --data-dir DIR        keep save data in DIR (default $XDG_DATA_HOME/vantori,\n"
-    "                        i.e. ~/.local/share/vantori)\n"
+    "  --data-dir DIR        keep save data and the log in DIR (default: save data in\n"
+    "                        $XDG_DATA_HOME/vantori, i.e. ~/.local/share/vantori, the log in\n"
+    "                        $XDG_STATE_HOME/vantori, i.e. ~/.local/state/vantori)\n"
     "  --window WxH          window size in pixels (default 1280x720)\n"
     "  --fullscreen          fill the screen\n"
     "  --screenshot FILE     render, save the last frame as a PNG and exit (use with --frames)\n"
@@ -50,6 +51,7 @@ const char* kUsage =
     "                        network's broadcast address such as 255.255.255.255, or 127.0.0.1\n"
     "                        to look on this machine)\n"
     "  --verbose             also print log lines on standard error\n"
+    "  --version             print the game's version\n"
     "  --help                show this text\n";
 
 struct Options {
@@ -133,6 +135,9 @@ int parseArgs(int argc, char** argv, Options& o) {
         if (a == "--help" || a == "-h") {
             std::cout << kUsage;
             return 0;
+        } else if (a == "--version") {
+            std::cout << "vantori " << VANTORI_VERSION << "\n";
+            return 0;
         } else if (a == "--headless") {
             o.headless = true;
         } else if (a == "--fullscreen") {
@@ -212,7 +217,9 @@ int main(int argc, char** argv) {
     using namespace engine;
     if (!o.dataDir.empty()) Paths::setDataDir(o.dataDir);
     Log::setVerbose(o.verbose);
-    Log::setFile(Paths::join(Paths::dataDir(), "vantori.log"));
+    // A run given its own data directory keeps everything there; the player's log lives in the
+    // state directory.
+    Log::setFile(Paths::join(o.dataDir.empty() ? Paths::stateDir() : Paths::dataDir(), "vantori.log"));
     Prefs::open(Paths::join(Paths::dataDir(), "prefs.db"));
     VehiclePackage::install();
     NetworkSettings& net = Multiplayer::settings();
@@ -241,9 +248,9 @@ int main(int argc, char** argv) {
     if (o.seed >= 0) Random::seed(static_cast<std::uint32_t>(o.seed));
     else if (o.headless || !o.script.empty()) Random::seed(1);  // scripted runs repeat
 
-    // A script runs headless, unless a screenshot of where it ends is asked for.
-    bool windowed = !o.headless && (o.script.empty() || !o.screenshot.empty()) && Window::displayAvailable();
-    app::configureServices(windowed, o.seed, o.ads);
+    // A script plays in a window too when there is a display, at the same fixed frame time.
+    bool windowed = !o.headless && Window::displayAvailable();
+    app::configureServices(windowed && (o.script.empty() || !o.screenshot.empty()), o.seed, o.ads);
     if (!o.screenshot.empty() && !windowed) {
         if (o.headless) return usageError("--screenshot needs a window (drop --headless)");
         std::cerr << "vantori: no display found; cannot take a screenshot\n";
@@ -254,15 +261,17 @@ int main(int argc, char** argv) {
         ws.width = o.width;
         ws.height = o.height;
         ws.fullscreen = o.fullscreen;
-        ws.vsync = o.screenshot.empty();
+        ws.vsync = o.screenshot.empty() && o.script.empty();
         if (!Window::open(ws)) {
             std::cerr << "vantori: the window could not be opened; running headless\n";
             windowed = false;
         }
     }
 
+    // The player's controls apply to their own play; a scripted run keeps the game's keys.
+    if (windowed && o.script.empty()) Bindings::load(Paths::join(Paths::configDir(), "controls.conf"));
     app::registerGame(windowed);
-    std::string first = o.scene.empty() ? app::firstScene(windowed) : o.scene;
+    std::string first = o.scene.empty() ? app::firstScene(windowed && o.script.empty()) : o.scene;
     if (!SceneManager::isRegistered(first)) {
         std::cerr << "vantori: there is no scene named '" << first << "'\n";
         return 2;
@@ -272,16 +281,19 @@ int main(int argc, char** argv) {
     if (!o.script.empty()) {
         app::ScriptRunner runner(std::cout, std::cerr, kFrame);
         app::addGameQueries(runner);
+        if (windowed) app::playInWindow(runner);
         if (!o.scene.empty()) {
             auto op = SceneManager::loadSceneAsync(first);
-            Engine::runUntil([&] { return op->isDone(); }, 3600, kFrame);
+            for (int f = 0; f < 3600 && !op->isDone(); ++f) runner.step();
         }
         rc = runner.runFile(o.script);
         if (windowed) {
-            Window::present();
-            if (!Window::saveScreenshot(o.screenshot)) {
-                std::cerr << "vantori: could not write " << o.screenshot << "\n";
-                rc = rc ? rc : 1;
+            if (!o.screenshot.empty()) {
+                Window::present();
+                if (!Window::saveScreenshot(o.screenshot)) {
+                    std::cerr << "vantori: could not write " << o.screenshot << "\n";
+                    rc = rc ? rc : 1;
+                }
             }
             Window::close();
         }

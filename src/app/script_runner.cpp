@@ -49,6 +49,8 @@ ScriptRunner::ScriptRunner(std::ostream& out, std::ostream& err, float frameSeco
     : out_(out), err_(err), frameSeconds_(frameSeconds) {}
 
 void ScriptRunner::addQuery(const std::string& word, std::function<std::string()> fn) { queries_[word] = std::move(fn); }
+void ScriptRunner::setFrameStep(std::function<void(float)> step) { step_ = std::move(step); }
+void ScriptRunner::setScreenshot(std::function<bool(const std::string&)> save) { screenshot_ = std::move(save); }
 
 void ScriptRunner::addCommand(const std::string& word, Command fn) { commands_[word] = std::move(fn); }
 
@@ -119,7 +121,8 @@ int ScriptRunner::runText(const std::string& text, const std::string& name) {
         }
         if (!w.empty()) program.emplace_back(lineNo, std::move(w));
     }
-    static const char* const known[] = {"load", "press", "hold", "release", "key", "type", "wait", "pref", "print", "expect"};
+    static const char* const known[] = {"load",   "press",      "hold", "release", "key", "type", "wait", "pref",
+                                        "print",  "expect",     "screenshot", "pad",  "axis", "tap",  "drag"};
     for (auto& [no, words] : program) {
         bool ok = false;
         for (const char* k : known) ok = ok || words[0] == k;
@@ -170,7 +173,13 @@ double ScriptRunner::duration(const std::string& word, const char* what) {
     return v;
 }
 
-void ScriptRunner::frames(int n) { Engine::runFrames(n, frameSeconds_); }
+void ScriptRunner::frames(int n) {
+    if (!step_) {
+        Engine::runFrames(n, frameSeconds_);
+        return;
+    }
+    for (int i = 0; i < n; ++i) step_(frameSeconds_);
+}
 
 int ScriptRunner::framesFor(double s) const {
     // duration() bounds `s`, so the count fits in an int.
@@ -233,6 +242,7 @@ std::string ScriptRunner::query(const std::vector<std::string>& w, size_t& at) {
         const auto& events = Analytics::recorded();
         return std::to_string(std::count(events.begin(), events.end(), event));
     }
+    if (q == "control") return controlQuery(w, at);
     if (auto it = queries_.find(q); it != queries_.end()) return it->second();
     malformed("unknown query '" + q + "'");
 }
@@ -272,13 +282,14 @@ void ScriptRunner::run(const std::vector<std::string>& w) {
         return *g;
     };
 
+    if (runPlayerInput(w)) return;
     if (cmd == "load") {
         const std::string& scene = arg(1, "a scene name");
         noMore(2);
         if (!SceneManager::isRegistered(scene)) failed("scene '" + scene + "' is not part of the game");
         auto op = SceneManager::loadSceneAsync(scene, LoadSceneMode::Single);
-        if (!Engine::runUntil([&] { return op->isDone(); }, 3600, frameSeconds_))
-            failed("scene '" + scene + "' did not finish loading");
+        for (int f = 0; f < 3600 && !op->isDone(); ++f) frames(1);
+        if (!op->isDone()) failed("scene '" + scene + "' did not finish loading");
         frames(1);  // its objects have had their first frame
         return;
     }

@@ -10,8 +10,21 @@
 //   expect QUERY OP VALUE             OP is == != < <= > >=
 //   autopilot on|off                  (added by the game) the computer driver takes the
 //                                     player's car along the world's route, and gives it back
+//   screenshot FILE                   a PNG of the current frame (a headless run skips it, one log line)
+//   pad BUTTON [SECONDS]              a gamepad button held a while (pad start, pad a 2); buttons:
+//                                     a b x y back start leftshoulder rightshoulder dpup dpdown dpleft dpright
+//   axis NAME VALUE [SECONDS]         a stick or trigger (leftx lefty rightx righty lefttrigger
+//                                     righttrigger, VALUE -1..1) held, then back at rest
+//   tap NAME | tap X Y                a finger's tap at the middle of the control NAME, or at screen
+//                                     pixels X Y (from the top left); it lands on what is on top there
+//   drag NAME DX DY [SECONDS]         a finger put on the control NAME, moved DX DY pixels (right, down)
+//                                     over SECONDS (default 0.25), then lifted
 //   QUERY: pref int|float|string KEY | scene | timescale | money | object NAME exists|active|x|y|z
 //        | text NAME | tag TAG count | analytics EVENT count
+//        | control NAME visible|onscreen|tappable|x|y|w|h
+//          visible: active with a rectangle on the screen; onscreen: wholly on the screen (not
+//          clipped); tappable: a tap at its middle reaches it (nothing covers it); x y w h: its
+//          screen rectangle in pixels from the top left
 //
 // '#' starts a comment; a NAME, KEY or VALUE with blanks is written in double quotes.
 // Numbers are checked, never wrapped or cut to fit: frame counts are whole and fit an int,
@@ -36,6 +49,13 @@ public:
 
     /// Adds a query word ("money") answered by `fn`.
     void addQuery(const std::string& word, std::function<std::string()> fn);
+    /// How one frame of `seconds` is stepped; Engine::frame unless set (a windowed run also
+    /// takes the window's events and shows the frame).
+    void setFrameStep(std::function<void(float seconds)> step);
+    /// Saves the current frame as a PNG; while unset (headless) screenshot lines are skipped.
+    void setScreenshot(std::function<bool(const std::string& path)> save);
+    /// Steps one frame the way the script's frames are stepped.
+    void step() { frames(1); }
 
     /// What a command added by the game reports: code 0 done, 1 failed, 2 malformed.
     struct CommandResult {
@@ -74,12 +94,23 @@ private:
     double duration(const std::string& word, const char* what);
     int framesFor(double seconds) const;
 
+    // What a player does with a gamepad, a finger, and the screen they see; and the controls' layout.
+    bool runPlayerInput(const std::vector<std::string>& w);
+    void runScreenshot(const std::vector<std::string>& w);
+    void runPad(const std::vector<std::string>& w);
+    void runAxis(const std::vector<std::string>& w);
+    void runTap(const std::vector<std::string>& w);
+    void runDrag(const std::vector<std::string>& w);
+    std::string controlQuery(const std::vector<std::string>& w, size_t& at);
+
     std::ostream& out_;
     std::ostream& err_;
     float frameSeconds_;
     std::map<std::string, std::function<std::string()>> queries_;
     std::map<std::string, Command> commands_;
     std::map<std::string, int> held_;  ///< control name -> pointer id
+    std::function<void(float)> step_;
+    std::function<bool(const std::string&)> screenshot_;
     int nextPointer_ = 1;
 };
 

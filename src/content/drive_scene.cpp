@@ -93,25 +93,38 @@ public:
     }
 };
 
-/// The slow-motion button's label turns amber while the game runs slowed.
+/// While the game runs slowed: the slow-motion button's label turns amber, an amber tint lies
+/// over the screen and a "SLOW-MO" badge shows at the top.
 class SlowMotionLook : public Component {
 public:
     Ref<Text> label;
+    Ref<GameObject> tint;
+    Ref<GameObject> badge;
     void lateUpdate() override {
-        if (Text* t = label.get()) {
-            float s = Time::timeScale();
-            t->color = s > 0 && s < 1 ? look::amber : look::white;
-        }
+        const float s = Time::timeScale();
+        const bool slowed = s > 0 && s < 1;
+        if (Text* t = label.get()) t->color = slowed ? look::amber : look::white;
+        for (const Ref<GameObject>& g : {tint, badge})
+            if (GameObject* o = g.get(); o && o->activeSelf() != slowed) o->setActive(slowed);
     }
 };
 
-/// A hint that stays for `showSeconds` of real time once the car is placed, then fades.
+/// A hint that stays for `showSeconds` of real time once the car is placed, then fades. It
+/// comes back once, for the same time, when the driving panel returns from the first pause.
 class FadingHint : public Component {
 public:
     Ref<Text> text;
     Ref<Image> back;
     float showSeconds = 9.0f;
     float fadeSeconds = 1.5f;
+    void onEnable() override {
+        // The driving panel hides under the pause; its return after the hint has gone is the
+        // first pause's end.
+        if (!shownAgain_ && elapsed_ >= showSeconds + fadeSeconds) {
+            shownAgain_ = true;
+            elapsed_ = 0;
+        }
+    }
     void update() override {
         Text* t = text.get();
         if (!t) return;
@@ -120,11 +133,27 @@ public:
         float a = 1.0f - mathf::clamp01((elapsed_ - showSeconds) / fadeSeconds);
         t->color.a = 0.9f * a;
         if (Image* b = back.get()) b->color.a = 0.62f * a;
-        if (a <= 0) gameObject().setActive(false);
     }
 
 private:
     float elapsed_ = 0;
+    bool shownAgain_ = false;
+};
+
+/// The gamepad rumbles when the player's car hits something: harder the more the hit changes
+/// the car's speed; a touch or the wheels' rolling never does.
+class HitRumble : public Component {
+public:
+    static constexpr float minSpeedChange = 1.5f;   ///< m/s a hit must take from the car
+    static constexpr float fullSpeedChange = 10.0f;  ///< m/s for a full rumble
+    void onCollisionEnter(const Collision& c) override {
+        const Rigidbody* body = gameObject().getComponent<Rigidbody>();
+        if (!body || !(body->mass() > 0)) return;
+        const float speedChange = c.impulse.length() / body->mass();
+        if (!(speedChange >= minSpeedChange)) return;
+        const float strength = mathf::clamp(speedChange / fullSpeedChange, 0.25f, 1.0f);
+        Input::rumble(strength, 0.08f + 0.22f * strength);
+    }
 };
 
 // ---- HUD pieces -----------------------------------------------------------------------------------------
@@ -251,21 +280,41 @@ struct DriveButtons {
 /// Pause, camera, slow motion and reset top right; drift and lights on the left, each with
 /// its state.
 DriveButtons buildDriveButtons(Transform& u, GameMenuManager& menu) {
-    hudButton(u, Controls::Pause, "II", {1, 1}, {-24, -24}, {64, 64}, 24, look::ButtonStyle::Round);
-    Button& camera = hudButton(u, Controls::SwitchCamera, "CAMERA", {1, 1}, {-100, -28}, {108, 56});
-    Button& slow = hudButton(u, Controls::SlowMo, "SLOW-MO", {1, 1}, {-220, -28}, {108, 56});
-    if (Transform* label = slow.transform().find("Text"))
-        slow.gameObject().addComponent<SlowMotionLook>().label = Ref<Text>(label->gameObject().getComponent<Text>());
-    Button& reset = hudButton(u, Controls::Refresh, "RESET", {1, 1}, {-340, -28}, {108, 56});
+    // Every button is at least 68 units tall: 7 mm under a finger on a 6.4-inch 2340x1080 phone.
+    hudButton(u, Controls::Pause, "II", {1, 1}, {-24, -24}, {68, 68}, 24, look::ButtonStyle::Round);
+    // The labels leave a margin inside their buttons at every screen size.
+    Button& camera = hudButton(u, Controls::SwitchCamera, "CAMERA", {1, 1}, {-104, -26}, {116, 68}, 15);
+    Button& slow = hudButton(u, Controls::SlowMo, "SLOW-MO", {1, 1}, {-232, -26}, {116, 68}, 15);
+    auto& slowLook = slow.gameObject().addComponent<SlowMotionLook>();
+    if (Transform* label = slow.transform().find("Text")) slowLook.label = Ref<Text>(label->gameObject().getComponent<Text>());
+    Button& reset = hudButton(u, Controls::Refresh, "RESET", {1, 1}, {-360, -26}, {116, 68}, 15);
+
+    // The slowed screen: a light amber tint under the controls and a badge top centre.
+    Image& tint = look::panel(u, "SlowMo_Tint", {look::amber.r, look::amber.g, look::amber.b, 0.16f}, {0.5f, 0.5f}, {},
+                              {1280, 720}, 0);
+    tint.rectTransform()->stretch(0);
+    tint.raycastTarget = false;
+    tint.transform().setSiblingIndex(0);
+    tint.gameObject().setActive(false);
+    Image& badge = look::panel(u, "SlowMo_Badge", {0.10f, 0.07f, 0.02f, 0.80f}, {0.5f, 1}, {0, -24}, {200, 44}, 22);
+    badge.outlineWidth = 2.0f;
+    badge.outlineColor = look::amber;
+    badge.raycastTarget = false;
+    Text& badgeText = look::text(badge.transform(), "SlowMo_Badge_Text", "SLOW-MO", 22, {0.5f, 0.5f}, {}, {200, 44},
+                                 TextAnchor::MiddleCenter, true, look::amber);
+    badgeText.raycastTarget = false;
+    badge.gameObject().setActive(false);
+    slowLook.tint = Ref<GameObject>(tint.gameObject());
+    slowLook.badge = Ref<GameObject>(badge.gameObject());
     menu.refresh = Ref<GameObject>(reset.gameObject());
 
-    Button& drift = hudButton(u, Controls::DriftMode, "DRIFT", {0, 1}, {24, -120}, {150, 56});
+    Button& drift = hudButton(u, Controls::DriftMode, "DRIFT", {0, 1}, {24, -120}, {150, 68});
     Text& driftState = look::text(drift.transform(), "Drift_State", "OFF", 16, {1, 0.5f}, {-12, 0}, {50, 30},
                                   TextAnchor::MiddleRight, true, Color(GameMenuManager::driftOffColor));
     driftState.raycastTarget = false;
     if (Transform* label = drift.transform().find("Text")) label->gameObject().getComponent<RectTransform>()->setAnchoredPosition({-22, 0});
     menu.driftOnOff = Ref<Text>(driftState);
-    Button& lights = hudButton(u, Controls::FrontLights, "LIGHTS", {0, 1}, {24, -186}, {150, 56});
+    Button& lights = hudButton(u, Controls::FrontLights, "LIGHTS", {0, 1}, {24, -198}, {150, 68});
     Text& lightState = look::text(lights.transform(), "Lights_State", "Off", 16, {1, 0.5f}, {-12, 0}, {50, 30},
                                   TextAnchor::MiddleRight, true, look::mutedText);
     lightState.raycastTarget = false;
@@ -316,7 +365,7 @@ void buildControlPanels(Transform& u, GameMenuManager& menu) {
     menu.controlTypeMenus[0] = Ref<GameObject>(controlPanel(u, "Controls_LR", Enums::ControlType::LR));
     menu.controlTypeMenus[1] = Ref<GameObject>(controlPanel(u, "Controls_Tilt", Enums::ControlType::Gyro));
     menu.controlTypeMenus[2] = Ref<GameObject>(controlPanel(u, "Controls_Wheel", Enums::ControlType::Wheel));
-    pedal(u, "Handbrake", "HAND\nBRAKE", OnScreenRole::Handbrake, {1, 0}, {-176, 176}, {118, 64},
+    pedal(u, "Handbrake", "HAND\nBRAKE", OnScreenRole::Handbrake, {1, 0}, {-176, 176}, {118, 68},
           {0.25f, 0.22f, 0.30f, 0.82f});
 }
 
@@ -324,12 +373,14 @@ void buildControlPanels(Transform& u, GameMenuManager& menu) {
 void buildKeyHint(Transform& u) {
     // In a pursuit the level display takes the top centre; the hint goes under it.
     const float hintY = GameManager::Instance().gameType == Enums::GameType::Pursuit ? -150.0f : -100.0f;
-    Image& hintBack = look::panel(u, "Key_Hint", {0.02f, 0.05f, 0.10f, 0.62f}, {0.5f, 1}, {0, hintY}, {760, 34}, 17);
+    Image& hintBack = look::panel(u, "Key_Hint", {0.02f, 0.05f, 0.10f, 0.62f}, {0.5f, 1}, {0, hintY}, {900, 34}, 17);
+    hintBack.raycastTarget = false;
     GameObject& hintRoot = hintBack.gameObject();
     Text& hint = look::text(hintRoot.transform(), "Key_Hint_Text",
-                            "W/S drive  \xC2\xB7  A/D steer  \xC2\xB7  Space handbrake  \xC2\xB7  C camera  \xC2\xB7  "
-                            "L lights  \xC2\xB7  R reset  \xC2\xB7  Esc pause",
-                            16, {0.5f, 0.5f}, {}, {760, 34}, TextAnchor::MiddleCenter, false, look::white);
+                            "W/S drive  \xC2\xB7  A/D steer  \xC2\xB7  Space handbrake  \xC2\xB7  F drift  \xC2\xB7  "
+                            "T slow-mo  \xC2\xB7  C camera  \xC2\xB7  L lights  \xC2\xB7  R reset  \xC2\xB7  Esc pause",
+                            15, {0.5f, 0.5f}, {}, {900, 34}, TextAnchor::MiddleCenter, false, look::white);
+    hint.raycastTarget = false;
     auto& fading = hintRoot.addComponent<FadingHint>();
     fading.text = Ref<Text>(hint);
     fading.back = Ref<Image>(hintBack);
@@ -451,11 +502,11 @@ void buildPauseMenu(Transform& root, GameMenuManager& menu) {
     look::text(c, "Pause_Title", "PAUSED", 44, {0.5f, 1}, {0, -26}, {500, 56}, TextAnchor::MiddleCenter, true);
     Button& cont = look::button(c, Controls::ContinueButton, "CONTINUE", look::ButtonStyle::Primary, {0.5f, 1}, {0, -104},
                                 {380, 74}, 30);
-    look::button(c, Controls::RestartButton, "RESTART", look::ButtonStyle::Secondary, {0.5f, 1}, {0, -192}, {380, 64}, 26);
+    look::button(c, Controls::RestartButton, "RESTART", look::ButtonStyle::Secondary, {0.5f, 1}, {0, -190}, {380, 68}, 26);
     Button& garage = look::button(c, Controls::BackToGarage, "BACK TO GARAGE", look::ButtonStyle::Secondary, {0.5f, 1},
-                                  {0, -268}, {380, 64}, 26);
-    Button& settings = look::button(c, Controls::Settings, "SETTINGS", look::ButtonStyle::Secondary, {0.5f, 1}, {0, -344},
-                                    {380, 64}, 26);
+                                  {0, -268}, {380, 68}, 26);
+    Button& settings = look::button(c, Controls::Settings, "SETTINGS", look::ButtonStyle::Secondary, {0.5f, 1}, {0, -346},
+                                    {380, 68}, 26);
     GameObject& settingsPanel = buildDriveSettingsPanel(pm, card.gameObject());
     Ref<GameObject> panelRef(settingsPanel);
     Ref<GameObject> cardRef(card.gameObject());
@@ -464,9 +515,10 @@ void buildPauseMenu(Transform& root, GameMenuManager& menu) {
         if (GameObject* g = panelRef.get()) g->setActive(true);
     });
     look::text(c, "Pause_Keys",
-               "Esc continue  \xC2\xB7  Backspace garage  \xC2\xB7  W/S drive  \xC2\xB7  A/D steer\n"
-               "Space handbrake  \xC2\xB7  C camera  \xC2\xB7  L lights  \xC2\xB7  R reset  \xC2\xB7  F drift  \xC2\xB7  T slow motion",
-               14, {0.5f, 0}, {0, 26}, {520, 50}, TextAnchor::MiddleCenter, false, look::mutedText);
+               "Esc continue  \xC2\xB7  Backspace garage\n"
+               "W/S drive  \xC2\xB7  A/D steer  \xC2\xB7  Space handbrake  \xC2\xB7  F drift\n"
+               "T slow-mo  \xC2\xB7  C camera  \xC2\xB7  L lights  \xC2\xB7  R reset",
+               14, {0.5f, 0}, {0, 18}, {520, 62}, TextAnchor::MiddleCenter, false, look::mutedText);
     dim.gameObject()
         .addComponent<KeyShortcuts>()
         .press({Key::Escape}, {GamepadButton::B, GamepadButton::Start}, cont.gameObject())
@@ -524,6 +576,7 @@ Hud buildHud(const std::string& loadingTitle) {
 /// makes, the pursuit follows it, and the world loader gets the pursuit's worlds.
 void connectDrive(GameScript& drive) {
     drive.onPlayerCarCreated.subscribe(drive, [](GameObject& car) {
+        car.addComponent<HitRumble>();
         if (auto* customizer = car.getComponent<VehicleCustomizer>())
             MainMenuManager::Instance().setCurrentCustomizableVehicle(customizer);
         if (auto* controller = car.getComponent<CarController>()) SettingsPanelScript::applyStoredAids(*controller);

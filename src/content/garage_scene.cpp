@@ -53,6 +53,7 @@
 #include "state/GameLayers.h"
 #include "state/GameData.h"
 #include "state/GameManager.h"
+#include "state/Money.h"
 #include "state/PlayerModel.h"
 
 namespace content {

@@ -54,11 +54,11 @@ public:
 
 /// A row of choice buttons from x = 250 on; returns them in order.
 std::vector<Button*> choiceRow(Transform& card, const std::vector<std::pair<const char*, const char*>>& items, float y,
-                               ChoiceHighlight& highlight, float width = 130) {
+                               ChoiceHighlight& highlight, float width = 130, float height = 48) {
     std::vector<Button*> out;
     float x = 250;
     for (auto& [name, label] : items) {
-        Button& b = look::button(card, name, label, look::ButtonStyle::Secondary, {0, 1}, {x, y}, {width, 48}, 17);
+        Button& b = look::button(card, name, label, look::ButtonStyle::Secondary, {0, 1}, {x, y}, {width, height}, 17);
         highlight.buttons.emplace_back(name, Ref<Image>(b.gameObject().getComponent<Image>()));
         out.push_back(&b);
         x += width + 12;
@@ -104,16 +104,17 @@ GameObject& buildDriveSettingsPanel(Transform& parent, GameObject& pauseCard) {
     s.KmButton = *u[0];
     s.MileButton = *u[1];
 
-    rowLabel(c, "Steering_Label", "STEERING", -212);
+    // The steering choice is reached by a finger on a phone: its buttons are at least 7 mm high.
+    rowLabel(c, "Steering_Label", "STEERING", -218);
     auto& steering = cardImage.gameObject().addComponent<ChoiceHighlight>();
     steering.chosen = [] { return PlayerModel::instance().ControlType(); };
     std::vector<Button*> st =
-        choiceRow(c, {{Controls::LR, "BUTTONS"}, {Controls::Gyroscope, "TILT"}, {Controls::Wheel, "WHEEL"}}, -208, steering);
+        choiceRow(c, {{Controls::LR, "BUTTONS"}, {Controls::Gyroscope, "TILT"}, {Controls::Wheel, "WHEEL"}}, -204, steering, 130, 68);
     s.LRButton = *st[0];
     s.GyroButton = *st[1];
     s.WheelButton = *st[2];
 
-    rowLabel(c, "Aids_Label", "DRIVING AIDS", -272);
+    rowLabel(c, "Aids_Label", "DRIVING AIDS", -280);
     struct AidRow {
         const char* name;
         const char* label;
@@ -128,7 +129,7 @@ GameObject& buildDriveSettingsPanel(Transform& parent, GameObject& pauseCard) {
     };
     for (int i = 0; i < 4; ++i) {
         float x = 250.0f + 280.0f * static_cast<float>(i % 2);
-        float y = -268.0f - 58.0f * static_cast<float>(i / 2);
+        float y = -276.0f - 58.0f * static_cast<float>(i / 2);
         const AidRow& a = aids[i];
         look::text(c, std::string(a.name) + "_Label", a.label, 16, {0, 1}, {x, y}, {150, 40}, TextAnchor::MiddleLeft, true);
         s.*(a.toggle) = switchAt(c, std::string(a.name) + "_Toggle", x + 152, y);

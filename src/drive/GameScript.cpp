@@ -132,8 +132,19 @@ GameObject* GameScript::createPlayerCar() {
         prefab = Resources::load(path);
     }
     if (!prefab) {
-        Log::error("GameScript: there is no car template '" + path + "'; the drive has no car");
-        return nullptr;
+        // A stored car the game no longer ships (an old save, a renamed car) drives as the
+        // default car rather than leaving the loading screen up for ever; the stored choice
+        // stays as it is for the garage to settle.
+        const std::string fallback = std::string("Vehicles/") + PlayerModel::defaultCar;
+        if (path != fallback) prefab = Resources::load(fallback);
+        if (!prefab) {
+            Log::error("GameScript: there is no car template '" + path + "' nor the default '" + fallback +
+                       "'; back to the garage");
+            startSequence(goToGarage(noCarSeconds));
+            return nullptr;
+        }
+        Log::info("GameScript: there is no car template '" + path + "'; driving the default car '" +
+                     std::string(PlayerModel::defaultCar) + "'");
     }
     GameObject* car = instantiate(*prefab);
     playerCar = Ref<GameObject>(car);

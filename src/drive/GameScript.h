@@ -190,7 +190,10 @@ private:
     engine::Sequence activateFailedLevelPopUp();
     engine::Sequence wait(bool arena);
     /// Creates the player's car (inactive, as stored) and registers it with the garage hub.
+    /// A stored car with no template drives as PlayerModel::defaultCar (one log line); with
+    /// neither, the drive goes back to the garage after noCarSeconds.
     engine::GameObject* createPlayerCar();
+    static constexpr float noCarSeconds = 3.0f;
     /// Stands the car's bottom point on `start`, turned as `start`.
     void placeCar(engine::GameObject& car, const engine::GameObject& start) const;
     void updateAirTime();

@@ -15,6 +15,7 @@
 #include "services/AdsController.h"
 #include "state/CarData.h"
 #include "state/GameManager.h"
+#include "state/Money.h"
 #include "state/PlayerModel.h"
 
 using namespace engine;
@@ -217,7 +218,7 @@ bool GaragePlayerScript::buyShownCar() {
     PlayerModel& profile = PlayerModel::instance();
     if (profile.money() < data->price) {
         garage_sounds::failClick();
-        hub.showMessage("Not enough money: " + MainMenuManager::moneyText(data->price - profile.money()) + " short");
+        hub.showMessage("Not enough money: " + Money::priceText(data->price - profile.money()) + " short");
         return false;
     }
     data->setIsBoughtVehicle(true);

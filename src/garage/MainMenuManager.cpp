@@ -21,6 +21,7 @@
 #include "state/CarData.h"
 #include "state/GameData.h"
 #include "state/GameManager.h"
+#include "state/Money.h"
 #include "state/PlayerModel.h"
 #include "state/TimerUtil.h"
 
@@ -84,15 +85,7 @@ std::shared_ptr<CarData> MainMenuManager::carDataAt(int index) const {
 
 // ---- panel -----------------------------------------------------------------------------------------------------
 
-std::string MainMenuManager::moneyText(int amount) {
-    std::string digits = std::to_string(amount < 0 ? -static_cast<long long>(amount) : static_cast<long long>(amount));
-    std::string out;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) out += ' ';
-        out += digits[i];
-    }
-    return (amount < 0 ? "-" : "") + out + " $";
-}
+std::string MainMenuManager::moneyText(int amount) { return Money::balanceText(amount); }
 
 void MainMenuManager::showMessage(const std::string& message) {
     Log::info("garage: " + message);
@@ -136,7 +129,7 @@ void MainMenuManager::showCarTexts() {
     setText(carNameText, data->carName);
     setLockPanel(!bought);
     // An owned car shows no price: beside "OWNED" it would read as still to pay.
-    setText(carPrice, bought ? std::string() : moneyText(data->price));
+    setText(carPrice, bought ? std::string() : Money::priceText(data->price));
     if (GameObject* car = cars[static_cast<std::size_t>(carIndex)].get())
         if (auto* cc = car->getComponent<CarController>())
             setText(fuelTank, std::to_string(mathf::roundToInt(cc->fuelTankCapacity)) + " L");

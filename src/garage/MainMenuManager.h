@@ -132,7 +132,7 @@ public:
     void showCarTexts();
     /// Shows `message` on the message line for a few seconds.
     void showMessage(const std::string& message);
-    /// "5 000 $": the amount in groups of three digits, then " $".
+    /// The player's balance as every screen shows it: "5000 $".
     static std::string moneyText(int amount);
 
     /// Registers as the running hub.

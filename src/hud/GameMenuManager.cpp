@@ -16,6 +16,7 @@
 #include "platform/ui.h"
 #include "platform/vehicle.h"
 #include "state/GameManager.h"
+#include "state/Money.h"
 #include "state/PlayerModel.h"
 #include "state/SoundEffects.h"
 #include "state/TimerUtil.h"
@@ -99,7 +100,7 @@ void GameMenuManager::setLoader(bool state) { setActive(loader, state); }
 void GameMenuManager::hideWalkButton(bool state) { setActive(walkButton, !state); }
 
 void GameMenuManager::updateMoney() {
-    if (Text* t = moneyText.get()) t->setText(std::to_string(PlayerModel::instance().money()) + " $");
+    if (Text* t = moneyText.get()) t->setText(Money::balanceText(PlayerModel::instance().money()));
 }
 
 void GameMenuManager::turnOnUIPanel() { setActive(uiPanel, true); }

@@ -60,9 +60,16 @@ void AdditiveSceneManager::UnloadScene(const std::string& sceneName) {
 
 void AdditiveSceneManager::reportMissingWorld(const std::string& sceneName) {
     engine::Log::error("AdditiveSceneManager: the world '" + sceneName +
-                       "' is no scene of the game; the drive cannot start and stays on its loading screen");
+                       "' is no scene of the game; back to the garage");
     if (engine::Text* message = loaderMessage.get()) {
         message->setText(worldNotFoundMessage);
         message->gameObject().setActive(true);
     }
+    startSequence(backToGarage());
+}
+
+engine::Sequence AdditiveSceneManager::backToGarage() {
+    co_await engine::waitRealSeconds(backToGarageSeconds);
+    GameManager::Instance().fromGameToGarage = true;
+    engine::SceneManager::loadSceneAsync(garageScene, engine::LoadSceneMode::Single);
 }

@@ -4,9 +4,10 @@
 // showing the progress on the loading screen. When the world is loaded and active, canStart
 // turns true once and the drive controller's start sequence carries on.
 //
-// A world name that names no scene of the game never loads: canStart stays false and the drive
-// stays on its loading screen. One error line names the world, and the loading screen shows
-// worldNotFoundMessage instead of a bar that never moves. No load is asked for such a name:
+// A world name that names no scene of the game never loads: canStart stays false. One error
+// line names the world, the loading screen shows worldNotFoundMessage instead of a bar that
+// never moves, and after backToGarageSeconds (real time) the garage loads, so the message is
+// never a dead end. No load of the missing world is asked for:
 // the engine carries loads out one at a time, so a load that can never finish would also hold
 // back every later load, the way back to the garage included.
 #pragma once
@@ -48,6 +49,9 @@ public:
     static inline engine::ProcessWide<std::vector<std::string>> pursuitWorlds;
 
     static constexpr const char* worldNotFoundMessage = "World not found";
+    /// Where a drive whose world cannot load goes back to, and how long the message shows first.
+    static constexpr const char* garageScene = "Garage";
+    static constexpr double backToGarageSeconds = 3.0;
 
     /// Registers as GameManager::additiveSceneManager, stores mainSceneName and starts the
     /// world load (it first waits for the drive controller).
@@ -70,4 +74,5 @@ private:
     engine::Sequence loadWorldOnceTheDriveIsUp();
     engine::Sequence finishLoad(std::shared_ptr<engine::AsyncOperation> op);
     void reportMissingWorld(const std::string& sceneName);
+    engine::Sequence backToGarage();
 };

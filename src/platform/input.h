@@ -82,6 +82,16 @@ public:
     /// Screen-space text typed this frame (UTF-8), for text fields.
     static const std::string& textInput();
 
+    /// The device's accelerometer turned to the screen (x to the screen's right, y up it, z out
+    /// of it), m/s^2; at rest it reads the reaction to gravity. False/zero without a sensor.
+    static bool hasAccelerometer();
+    static Vec3 accelerometer();
+    /// Asks the gamepad to rumble, 0..1 for `seconds`; a stronger request replaces a weaker
+    /// running one. Nothing happens without a gamepad.
+    static void rumble(float strength, float seconds);
+    /// The device layer takes the pending rumble request (false when there is none).
+    static bool takeRumble(float& strength, float& seconds);
+
     // ---- written by devices and the script runner ----
     static void setKey(Key k, bool down);
     static void setMouseButton(int button, bool down);
@@ -94,8 +104,28 @@ public:
     static void setVirtualAxis(const std::string& name, float value);
     static void setScreenSize(Vec2 size);
     static void addTextInput(const std::string& utf8);
+    static void setAccelerometer(Vec3 screenAxes);
     /// Turns the raw state into this frame's edges. Called by the engine at frame start.
     static void beginFrame();
+    static void reset();
+};
+
+/// The player's controls file ($XDG_CONFIG_HOME/vantori/controls.conf): which keys and gamepad
+/// buttons do the game's actions. A line `throttle = i, up` makes I and Up do what the game's
+/// own throttle key (W) does; `pad.pause = back` makes the Back button pause. A key or button
+/// named in the file does what its line says; one named nowhere keeps its own job. Lines that
+/// name no action, key or button are reported (one log line each) and change nothing.
+class Bindings {
+public:
+    /// Reads `path`; when there is no such file, writes the defaults there first (with a
+    /// comment naming every key and button). False when it can be neither read nor written.
+    static bool load(const std::string& path);
+    /// The text of a controls file with the defaults.
+    static std::string defaultsText();
+    /// The key or button of the game a pressed one stands for.
+    static Key translate(Key pressed);
+    static GamepadButton translate(GamepadButton pressed);
+    /// Back to no file: every key and button is itself.
     static void reset();
 };
 

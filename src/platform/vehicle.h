@@ -132,6 +132,12 @@ public:
     /// layer; tilt mode steers with tilt x tiltSensitivity, clamped.
     static float tilt();
     static void setTilt(float x);
+    /// The tilt a device's accelerometer reads: `sideways` is gravity along the screen's
+    /// horizontal axis, m/s^2. A hand never holds still, so tilts under tiltDeadZone read as
+    /// level and the rest is scaled to reach 1 at 90 degrees. While a key or a gamepad stick
+    /// steers, tilt mode ignores the tilt.
+    static float tiltFromGravity(float sideways);
+    static constexpr float tiltDeadZone = 0.06f;
     static float tiltSensitivity();
     static void setTiltSensitivity(float s);
 };

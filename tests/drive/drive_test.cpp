@@ -60,6 +60,40 @@ TEST_F(DriveTest, AStoredCarWithoutATemplateDrivesTheDefaultCar) {
     EXPECT_TRUE(Log::contains("no car template 'Vehicles/Old Removed Car'; driving 'Jeep Wrangler' instead"));
 }
 
+TEST_F(DriveTest, AStoredCarWithNoTemplateDrivesAsTheDefaultCar) {
+    PlayerModel::instance().setSelectedCar("Car Nobody Ships");
+    Log::clearRecent();
+    startDrive();
+    EXPECT_EQ(car()->gameObject().name(), std::string(PlayerModel::defaultCar) + "(Clone)");
+    EXPECT_FALSE(menu().loader->activeSelf()) << "the loading screen gives way to the drive";
+    int lines = 0;
+    for (const std::string& l : Log::recent())
+        if (l.find("'Vehicles/Car Nobody Ships'") != std::string::npos) ++lines;
+    EXPECT_EQ(lines, 1) << "one log line names the missing car";
+}
+
+TEST_F(DriveTest, TheGamepadRumblesWhenTheCarHitsAWallNotWhileItDrives) {
+    startDrive();
+    seconds(4);  // the ready count; the car settles on its wheels
+    float strength = 0, secs = 0;
+    Input::takeRumble(strength, secs);
+    GameObject& wall = GameObject::create("Wall");
+    wall.transform().setPosition({0, 1, 30});
+    wall.addComponent<BoxCollider>().setSize({40, 4, 1});
+    Input::setKey(Key::W, true);
+    seconds(1.5);
+    EXPECT_FALSE(Input::takeRumble(strength, secs)) << "driving on the flat is no hit";
+    float hardest = 0;
+    for (int i = 0; i < 360 && hardest == 0; ++i) {
+        frames(1);
+        if (Input::takeRumble(strength, secs)) hardest = strength;
+    }
+    Input::setKey(Key::W, false);
+    EXPECT_GE(hardest, 0.25f) << "the hit at speed rumbles";
+    EXPECT_LE(hardest, 1.0f);
+    EXPECT_GT(secs, 0.08f);
+}
+
 TEST_F(DriveTest, TheReadyCountRunsOnceTheCarIsPlaced) {
     startDrive();
     Text* ready = GameObject::find("Ready_Text")->getComponent<Text>();

@@ -298,7 +298,7 @@ TEST_F(GarageTest, EveryGarageControlHasAKey) {
         frames(2);
         EXPECT_TRUE(c.done());
     }
-    // B buys the car shown (E: the next one, 15 000 $).
+    // B buys the car shown (E: the next one, 15000$).
     Engine::reset();
     Prefs::deleteAll();
     registerContent();
@@ -344,12 +344,12 @@ TEST_F(GarageTest, BuyingTakesThePriceOnceOrRefusesWithAMessage) {
         int moneyAfter;
         const char* message;
     };
-    // The second car, "Pica Hatch", costs 15 000 $.
+    // The second car, "Pica Hatch", costs 15000$.
     const Case cases[] = {
         {15000, true, 0, "Pica Hatch is yours!"},
         {40000, true, 25000, "Pica Hatch is yours!"},
-        {14999, false, 14999, "Not enough money: 1 $ short"},
-        {0, false, 0, "Not enough money: 15 000 $ short"},
+        {14999, false, 14999, "Not enough money: 1$ short"},
+        {0, false, 0, "Not enough money: 15000$ short"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.money);
@@ -370,7 +370,7 @@ TEST_F(GarageTest, BuyingTakesThePriceOnceOrRefusesWithAMessage) {
         EXPECT_EQ(text("Money_Text"), MainMenuManager::moneyText(c.moneyAfter));
         EXPECT_EQ(active("Lock"), !c.bought);
         EXPECT_EQ(active("Customize_Button"), c.bought);
-        EXPECT_EQ(text("CarPrice_Text"), c.bought ? "" : "15 000 $");
+        EXPECT_EQ(text("CarPrice_Text"), c.bought ? "" : "15000$");
         EXPECT_EQ(heard("button_click_fail"), !c.bought);
         // Pressing again never takes the money twice.
         press("Buy_Button");

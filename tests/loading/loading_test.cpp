@@ -243,8 +243,9 @@ TEST_F(LoadingTest, TheWorldWaitsForTheDriveController) {
     EXPECT_EQ(*AdditiveSceneManager::worldSceneName, "ModernCity");
 }
 
-TEST_F(LoadingTest, AWorldThatIsNoSceneSaysSoAndBlocksNoOtherLoad) {
+TEST_F(LoadingTest, AWorldThatIsNoSceneSaysSoThenGoesBackToTheGarage) {
     PlayerModel::instance().setSavedPositionSceneName("Atlantis");
+    registerCounted("Garage", 1, nullptr);
     AdditiveSceneManager* loader = loadDriveScene(true);
     ASSERT_NE(loader, nullptr);
     frames(120);
@@ -258,11 +259,13 @@ TEST_F(LoadingTest, AWorldThatIsNoSceneSaysSoAndBlocksNoOtherLoad) {
     ASSERT_NE(message, nullptr);
     EXPECT_EQ(message->displayedText(), "World not found");
     EXPECT_TRUE(message->gameObject().activeInHierarchy());
+    EXPECT_EQ(activeName(), "game") << "the message stays a moment";
 
-    // The way back to the garage still loads.
-    registerCounted("Garage", 1, nullptr);
-    auto op = SceneManager::loadSceneAsync("Garage");
-    EXPECT_TRUE(Engine::runUntil([&] { return op->isDone(); }, 60));
+    // Then the garage loads by itself: the message is no dead end.
+    EXPECT_TRUE(Engine::runUntil([&] { return activeName() == "Garage"; },
+                                 static_cast<int>(AdditiveSceneManager::backToGarageSeconds * 60) + 30));
+    EXPECT_EQ(SceneManager::sceneCount(), 1);
+    EXPECT_TRUE(state().fromGameToGarage);
 }
 
 TEST_F(LoadingTest, UnloadSceneRemovesAnAddedScene) {

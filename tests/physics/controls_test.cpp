@@ -127,6 +127,43 @@ TEST_F(ControlsTest, MobileModesSteerTheirOwnWay) {
     EXPECT_FLOAT_EQ(wheel.angle(), 0.0f);
 }
 
+TEST_F(ControlsTest, KeysAndSticksWinOverTiltWhichHasADeadZone) {
+    MobileControls::setMode(1);
+    Input::setGamepad(true);
+    struct Case {
+        const char* what;
+        Key key;
+        float stick;
+        float expected;  // with the phone tilted 0.4 to the right (0.6 of steering)
+    };
+    const Case cases[] = {
+        {"tilt alone", Key::None, 0.0f, 0.6f},
+        {"left key", Key::A, 0.0f, -1.0f},
+        {"stick half left", Key::None, -0.575f, -0.5f},
+        {"stick inside its own dead zone", Key::None, 0.1f, 0.6f},
+    };
+    for (const Case& c : cases) {
+        MobileControls::setTilt(0.4f);
+        if (c.key != Key::None) Input::setKey(c.key, true);
+        Input::setGamepadAxis(GamepadAxis::LeftX, c.stick);
+        frames(30);
+        EXPECT_NEAR(feed().steering, c.expected, 0.02f) << c.what;
+        if (c.key != Key::None) Input::setKey(c.key, false);
+        Input::setGamepadAxis(GamepadAxis::LeftX, 0);
+        MobileControls::setTilt(0);
+        frames(60);
+    }
+
+    // The accelerometer's reading: level within the dead zone, full at 90 degrees, scaled between.
+    const float g = 9.80665f;
+    const std::pair<float, float> readings[] = {
+        {0.0f, 0.0f}, {0.05f * g, 0.0f}, {-0.05f * g, 0.0f}, {g, 1.0f}, {-g, -1.0f}, {2 * g, 1.0f},
+        {0.53f * g, 0.5f}, {-0.53f * g, -0.5f}, {std::nanf(""), 0.0f},
+    };
+    for (auto [sideways, tilt] : readings)
+        EXPECT_NEAR(MobileControls::tiltFromGravity(sideways), tilt, 1e-4f) << sideways;
+}
+
 TEST_F(ControlsTest, KeyboardAndGamepadFeedTheSameInput) {
     Input::setKey(Key::D, true);
     frames(5);

@@ -578,6 +578,61 @@ TEST_F(InputFieldTest, EditsAtTheCaretAndEndsOnEnter) {
     EXPECT_EQ(field->text(), "Zro");
 }
 
+TEST_F(InputFieldTest, DeleteHomeAndEndEditAroundTheCaret) {
+    click();
+    type("kart");
+    key(Key::Home);
+    key(Key::Delete);                       // the letter after the caret goes
+    EXPECT_EQ(field->text(), "art");
+    EXPECT_EQ(field->caretPosition(), 0);
+    key(Key::End);
+    key(Key::Delete);                       // nothing after the end
+    EXPECT_EQ(field->text(), "art");
+    type("s");
+    EXPECT_EQ(field->text(), "arts");
+}
+
+/// What the game reads of the keyboard, frame by frame.
+class KeyReader : public Component {
+public:
+    int wHeld = 0, escapeDowns = 0, anyDowns = 0;
+    float mostThrottle = 0;
+    void update() override {
+        if (Input::getKey(Key::W)) ++wHeld;
+        if (Input::getKeyDown(Key::Escape)) ++escapeDowns;
+        if (Input::anyKeyDown()) ++anyDowns;
+        mostThrottle = std::max(mostThrottle, Input::getAxis("Vertical"));
+    }
+};
+
+TEST_F(InputFieldTest, TypingInAFieldNeverDrives) {
+    auto& game = GameObject::create("Game").addComponent<KeyReader>();
+    click();
+    // "w" typed: its key is down for some frames, its letter goes into the field.
+    Input::setKey(Key::W, true);
+    type("w");
+    EXPECT_TRUE(Input::keyboardCaptured());
+    frame();
+    Input::setKey(Key::W, false);
+    key(Key::Escape);                       // ends the editing; the pause never hears it
+    EXPECT_EQ(field->text(), "");
+    EXPECT_EQ(Ui::editingField(), nullptr);
+    EXPECT_EQ(game.wHeld, 0);
+    EXPECT_EQ(game.escapeDowns, 0);
+    EXPECT_EQ(game.anyDowns, 0);
+    EXPECT_EQ(game.mostThrottle, 0.0f);
+    EXPECT_FALSE(Input::keyboardCaptured());
+
+    // Out of the field the same keys drive and pause again.
+    Input::setKey(Key::W, true);
+    frame();
+    Input::setKey(Key::W, false);
+    key(Key::Escape);
+    EXPECT_EQ(game.wHeld, 1);
+    EXPECT_EQ(game.escapeDowns, 1);
+    EXPECT_EQ(game.mostThrottle, 1.0f);
+}
+
 TEST_F(InputFieldTest, EscapeRestoresAndAPressElsewhereEndsTheEdit) {
     field->setText("Ann");
     EXPECT_TRUE(ends.empty());              // setting the text is not an end of editing

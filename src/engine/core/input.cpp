@@ -23,6 +23,9 @@ struct InputState {
     bool captured = false, releaseCapture = false;
     /// Keys held when the capture ended, silent until released.
     std::array<bool, static_cast<size_t>(Key::Count)> swallowed{};
+    bool accelerometer = false;
+    Vec3 gravity;
+    float rumbleStrength = 0, rumbleSeconds = 0;
 };
 InputState& in() {
     static InputState s;
@@ -84,6 +87,27 @@ bool Input::getKey(Key k) { return heard(k) && in().now[size_t(k)]; }
 bool Input::getKeyDown(Key k) { return heard(k) && in().now[size_t(k)] && !in().prev[size_t(k)]; }
 bool Input::getKeyUp(Key k) { return heard(k) && !in().now[size_t(k)] && in().prev[size_t(k)]; }
 bool Input::textKeyDown(Key k) { return in().now[size_t(k)] && !in().prev[size_t(k)]; }
+bool Input::hasAccelerometer() { return in().accelerometer; }
+Vec3 Input::accelerometer() { return in().gravity; }
+void Input::setAccelerometer(Vec3 v) {
+    in().accelerometer = true;
+    in().gravity = v;
+}
+void Input::rumble(float strength, float seconds) {
+    auto& s = in();
+    if (!(strength > 0) || !(seconds > 0)) return;
+    if (strength < s.rumbleStrength) return;
+    s.rumbleStrength = std::min(strength, 1.0f);
+    s.rumbleSeconds = std::min(seconds, 2.0f);
+}
+bool Input::takeRumble(float& strength, float& seconds) {
+    auto& s = in();
+    if (s.rumbleStrength <= 0) return false;
+    strength = s.rumbleStrength;
+    seconds = s.rumbleSeconds;
+    s.rumbleStrength = s.rumbleSeconds = 0;
+    return true;
+}
 bool Input::anyKeyDown() {
     for (size_t i = 1; i < in().now.size(); ++i)
         if (in().now[i] && !in().prev[i] && heard(static_cast<Key>(i))) return true;

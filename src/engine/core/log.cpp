@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 
 namespace engine {
@@ -10,6 +11,10 @@ namespace {
 struct LogState {
     std::vector<std::string> recent;
     std::ofstream file;
+    std::string path;
+    std::size_t written = 0;  ///< bytes in the current file
+    std::size_t maxBytes = 1u << 20;
+    int kept = 3;
     bool verbose = false;
 };
 LogState& state() {
@@ -18,13 +23,33 @@ LogState& state() {
 }
 constexpr size_t kRecentLimit = 4000;
 
+/// FILE -> FILE.1 -> FILE.2 ...; the oldest kept one is removed first.
+void rotate(LogState& s) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (s.file.is_open()) s.file.close();
+    if (s.kept <= 0) {
+        fs::remove(s.path, ec);
+    } else {
+        fs::remove(s.path + "." + std::to_string(s.kept), ec);
+        for (int i = s.kept - 1; i >= 1; --i)
+            fs::rename(s.path + "." + std::to_string(i), s.path + "." + std::to_string(i + 1), ec);
+        fs::rename(s.path, s.path + ".1", ec);
+    }
+    s.file.open(s.path, std::ios::trunc);
+    s.written = 0;
+}
+
 void keep(const std::string& line) {
     auto& r = state().recent;
     if (r.size() >= kRecentLimit) r.erase(r.begin(), r.begin() + kRecentLimit / 4);
     r.push_back(line);
-    if (state().file.is_open()) {
-        state().file << line << '\n';
-        state().file.flush();
+    LogState& s = state();
+    if (s.file.is_open()) {
+        s.file << line << '\n';
+        s.file.flush();
+        s.written += line.size() + 1;
+        if (s.written > s.maxBytes) rotate(s);
     }
 }
 }  // namespace
@@ -40,9 +65,22 @@ void Log::error(const std::string& line) {
 }
 
 void Log::setFile(const std::string& path) {
-    auto& f = state().file;
-    if (f.is_open()) f.close();
-    if (!path.empty()) f.open(path, std::ios::app);
+    LogState& s = state();
+    if (s.file.is_open()) s.file.close();
+    s.path = path;
+    s.written = 0;
+    if (path.empty()) return;
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (!ec) s.written = static_cast<std::size_t>(size);
+    if (s.written > s.maxBytes) rotate(s);
+    else s.file.open(path, std::ios::app);
+}
+
+void Log::setFileLimit(std::size_t maxBytes, int keptFiles) {
+    LogState& s = state();
+    s.maxBytes = maxBytes;
+    s.kept = keptFiles < 0 ? 0 : keptFiles;
 }
 
 void Log::setVerbose(bool v) { state().verbose = v; }

@@ -67,6 +67,7 @@ struct State {
     std::vector<PointerEvent> queue;
     std::vector<Finger> fingers;
     SDL_GameController* pad = nullptr;
+    SDL_Sensor* accelerometer = nullptr;
     int drawW = 1280, drawH = 720;
 };
 
@@ -165,6 +166,46 @@ void openPad(int index) {
     if (st().pad) Input::setGamepad(true);
 }
 
+/// The player's own controller mappings (SDL's game controller database format) in the config
+/// directory; SDL reads SDL_GAMECONTROLLERCONFIG from the environment by itself.
+void addControllerMappings() {
+    const std::string file = Paths::join(Paths::configDir(), "gamecontrollerdb.txt");
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) return;
+    const int added = SDL_GameControllerAddMappingsFromFile(file.c_str());
+    if (added < 0) Log::error("window: " + file + " is no controller database: " + SDL_GetError());
+    else Log::info("window: " + std::to_string(added) + " controller mappings from " + file);
+}
+
+/// The first accelerometer, when the device has one (phones, tablets).
+void openAccelerometer() {
+    if (SDL_InitSubSystem(SDL_INIT_SENSOR) != 0) return;
+    for (int i = 0; i < SDL_NumSensors(); ++i)
+        if (SDL_SensorGetDeviceType(i) == SDL_SENSOR_ACCEL) {
+            st().accelerometer = SDL_SensorOpen(i);
+            if (st().accelerometer) Log::info("window: accelerometer steers in tilt mode");
+            return;
+        }
+}
+
+/// A sensor reading (device axes, its natural orientation) turned to the screen's axes.
+Vec3 toScreenAxes(const float* v) {
+    switch (SDL_GetDisplayOrientation(0)) {
+        case SDL_ORIENTATION_LANDSCAPE: return {-v[1], v[0], v[2]};         // the device's right side up
+        case SDL_ORIENTATION_LANDSCAPE_FLIPPED: return {v[1], -v[0], v[2]};
+        case SDL_ORIENTATION_PORTRAIT_FLIPPED: return {-v[0], -v[1], v[2]};
+        default: return {v[0], v[1], v[2]};
+    }
+}
+
+void rumbleOnRequest() {
+    float strength = 0, seconds = 0;
+    if (!Input::takeRumble(strength, seconds) || !st().pad) return;
+    const auto low = static_cast<Uint16>(strength * 65535.0f);
+    const auto high = static_cast<Uint16>(strength * 0.6f * 65535.0f);
+    SDL_GameControllerRumble(st().pad, low, high, static_cast<Uint32>(seconds * 1000.0f));
+}
+
 void releaseEverything() {
     // Keys and buttons held when the window loses focus would otherwise stay down.
     for (int k = 1; k < int(Key::Count); ++k) Input::setKey(Key(k), false);
@@ -250,6 +291,8 @@ bool Window::open(const WindowSettings& settings) {
         Log::error(std::string("window: SDL video does not start: ") + SDL_GetError());
         return false;
     }
+    addControllerMappings();
+    openAccelerometer();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -326,7 +369,7 @@ bool Window::pumpEvents() {
                     break;
                 }
                 if (down && k == Key::F3) s.overlay = !s.overlay;
-                Input::setKey(k, down);
+                Input::setKey(Bindings::translate(k), down);
                 break;
             }
             case SDL_TEXTINPUT: Input::addTextInput(e.text.text); break;
@@ -381,6 +424,10 @@ bool Window::pumpEvents() {
                     }
                 break;
             case SDL_CONTROLLERDEVICEADDED: openPad(e.cdevice.which); break;
+            case SDL_SENSORUPDATE:
+                if (s.accelerometer && e.sensor.which == SDL_SensorGetInstanceID(s.accelerometer))
+                    Input::setAccelerometer(toScreenAxes(e.sensor.data));
+                break;
             case SDL_CONTROLLERDEVICEREMOVED:
                 if (s.pad && SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(s.pad)) == e.cdevice.which) {
                     SDL_GameControllerClose(s.pad);
@@ -394,7 +441,7 @@ bool Window::pumpEvents() {
             case SDL_CONTROLLERBUTTONUP: {
                 GamepadButton b;
                 bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
-                if (padButtonOf(e.cbutton.button, b)) Input::setGamepadButton(b, down);
+                if (padButtonOf(e.cbutton.button, b)) Input::setGamepadButton(Bindings::translate(b), down);
                 if (e.cbutton.button == SDL_CONTROLLER_BUTTON_BACK) Input::setKey(Key::Escape, down);
                 break;
             }
@@ -439,6 +486,7 @@ bool Window::pumpEvents() {
 void Window::present() {
     State& s = st();
     if (!s.open) return;
+    rumbleOnRequest();
     s.renderer.present(s.drawW, s.drawH);
     SDL_GL_SwapWindow(s.window);
 }
@@ -494,6 +542,8 @@ void Window::close() {
         SDL_GL_DeleteContext(s.context);
     }
     if (s.pad) SDL_GameControllerClose(s.pad);
+    if (s.accelerometer) SDL_SensorClose(s.accelerometer);
+    s.accelerometer = nullptr;
     if (s.window) SDL_DestroyWindow(s.window);
     bool wasOpen = s.window != nullptr;
     s.window = nullptr;

@@ -88,6 +88,11 @@ void VehicleSystem::input() {
         f.gear -= Input::getGamepadButtonDown(GamepadButton::LeftShoulder) ? 1 : 0;
     }
 
+    // A phone's accelerometer is its tilt; a key or a stick steering now wins over it. Tilted
+    // to the right, the reaction to gravity leans to the screen's left.
+    if (Input::hasAccelerometer()) tilt = MobileControls::tiltFromGravity(-Input::accelerometer().x);
+    const bool deviceSteers = f.steering != 0;
+
     // On-screen controls.
     if (locked) {
         clearControls();
@@ -136,7 +141,7 @@ void VehicleSystem::input() {
             }
             c->edge_ = false;
         }
-        if (mode == 1) screenSteer = mathf::clamp(tilt * tiltSensitivity, -1.0f, 1.0f);
+        if (mode == 1) screenSteer = deviceSteers ? 0.0f : mathf::clamp(tilt * tiltSensitivity, -1.0f, 1.0f);
         if (mode == 2)
             for (auto& r : steeringWheels)
                 if (OnScreenSteeringWheel* w = r.get())
@@ -220,6 +225,14 @@ OnScreenControl* MobileControls::gasControl() { return VehicleSystem::get().gas.
 OnScreenControl* MobileControls::brakeControl() { return VehicleSystem::get().brake.get(); }
 float MobileControls::tilt() { return VehicleSystem::get().tilt; }
 void MobileControls::setTilt(float x) { VehicleSystem::get().tilt = mathf::clamp(x, -1.0f, 1.0f); }
+
+float MobileControls::tiltFromGravity(float sideways) {
+    constexpr float kGravity = 9.80665f;
+    if (std::isnan(sideways)) return 0.0f;  // a sensor's bad reading counts as level
+    const float t = mathf::clamp(sideways / kGravity, -1.0f, 1.0f);
+    if (std::fabs(t) <= tiltDeadZone) return 0.0f;
+    return mathf::sign(t) * (std::fabs(t) - tiltDeadZone) / (1.0f - tiltDeadZone);
+}
 float MobileControls::tiltSensitivity() { return VehicleSystem::get().tiltSensitivity; }
 void MobileControls::setTiltSensitivity(float s) { VehicleSystem::get().tiltSensitivity = std::max(s, 0.0f); }
 
