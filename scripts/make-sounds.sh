@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Synthesises the game's sounds into assets/Sounds/ as 16-bit PCM mono WAV at 44100 Hz:
-# button click, refused-action click, coin pickup and list scroll tick; the police siren and
-# the car engine (both loops, pitched by the game), the start lights, the level-up fanfare
-# and the repair pickup. The files are
-# committed; run this again only to change them. Needs sox.
+# Synthesises the game's sounds into assets/Sounds/ (or the directory given as the first
+# argument) as 16-bit PCM mono WAV at 44100 Hz: button click, refused-action click, coin pickup
+# and list scroll tick; the police siren and the car engine (both loops, pitched by the game),
+# the start lights, the level-up fanfare and the repair pickup; the tyre squeal (a loop the
+# game fades with the tyres' slide) and the light and heavy hit. The files are committed; run
+# this again only to change them. The same sox writes the same bytes on every run
+# (tests/journeys/make_sounds_test.sh checks it). Needs sox.
 set -euo pipefail
 
-out="$(cd "$(dirname "$0")/.." && pwd)/assets/Sounds"
+out="${1:-$(cd "$(dirname "$0")/.." && pwd)/assets/Sounds}"
 mkdir -p "$out"
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
@@ -55,5 +57,31 @@ sox "${fmt[@]}" "$tmp/up_523.wav" "$tmp/up_659.wav" "$tmp/up_784.wav" "$tmp/up_1
 
 # Repair pickup: a soft upward sweep with a shimmer.
 sox "${fmt[@]}" -n "$out/repair.wav" synth 0.45 sine 400:1600 sine 800:3200 remix - fade q 0.01 0.45 0.2 gain -n -6
+
+# The car sounds below put the format on the output only: given before -n it would make the
+# generator a single channel, and every waveform after the first would be dropped.
+gen=(-R -D -n)
+wav=(-r 44100 -b 16 -c 1 -e signed-integer)
+
+# Tyre squeal: one second of a screech, loops cleanly (whole cycles of every tone and of the
+# 13 Hz flutter): close tones that beat against each other over a band of noise.
+sox "${gen[@]}" "${wav[@]}" "$tmp/squeal_tone.wav" synth 1.0 sine 1180 sine 1187 sine 1775 sine 2362 remix - \
+    gain -n -3 tremolo 13 35 gain -n -3
+sox "${gen[@]}" "${wav[@]}" "$tmp/squeal_noise.wav" synth 1.0 pinknoise sinc 900-3200 gain -n -3
+sox -R -D -m -v 0.7 "$tmp/squeal_tone.wav" -v 0.45 "$tmp/squeal_noise.wav" "${wav[@]}" "$out/tyre_squeal.wav" gain -n -6
+
+# Light hit: a short, dull knock, a falling low note with a puff of low noise.
+sox "${gen[@]}" "${wav[@]}" "$tmp/knock_boom.wav" synth 0.22 sine 130:55 fade l 0.002 0.22 0.2 gain -n -3
+sox "${gen[@]}" "${wav[@]}" "$tmp/knock_tap.wav" synth 0.22 brownnoise lowpass 1200 fade l 0.001 0.22 0.2 gain -n -3
+sox -R -D -m -v 0.8 "$tmp/knock_boom.wav" -v 0.5 "$tmp/knock_tap.wav" "${wav[@]}" "$out/hit_light.wav" gain -n -6
+
+# Heavy hit: a deep boom under a crunch of noise and a short metallic rattle.
+sox "${gen[@]}" "${wav[@]}" "$tmp/crash_boom.wav" synth 0.8 sine 90:32 fade l 0.002 0.8 0.75 gain -n -3
+sox "${gen[@]}" "${wav[@]}" "$tmp/crash_crunch.wav" synth 0.8 brownnoise highpass 250 lowpass 4500 \
+    fade l 0.001 0.8 0.72 gain -n -3
+sox "${gen[@]}" "${wav[@]}" "$tmp/crash_rattle.wav" synth 0.8 square 311 square 523 remix - gain -n -8 \
+    lowpass 3000 tremolo 31 90 fade l 0.004 0.8 0.6 gain -n -3
+sox -R -D -m -v 0.8 "$tmp/crash_boom.wav" -v 0.6 "$tmp/crash_crunch.wav" -v 0.25 "$tmp/crash_rattle.wav" \
+    "${wav[@]}" "$out/hit_heavy.wav" gain -n -4
 
 echo "wrote $(ls "$out"/*.wav | wc -l) sounds to $out"

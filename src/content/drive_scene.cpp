@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "content/car_sounds.h"
 #include "content/contracts_content.h"
 #include "content/drive_content.h"
 #include "content/drive_parts.h"
@@ -148,8 +149,8 @@ public:
     static constexpr float fullSpeedChange = 10.0f;  ///< m/s for a full rumble
     void onCollisionEnter(const Collision& c) override {
         const Rigidbody* body = gameObject().getComponent<Rigidbody>();
-        if (!body || !(body->mass() > 0)) return;
-        const float speedChange = c.impulse.length() / body->mass();
+        if (!body) return;
+        const float speedChange = hitSpeedChange(*body, c);
         if (!(speedChange >= minSpeedChange)) return;
         const float strength = mathf::clamp(speedChange / fullSpeedChange, 0.25f, 1.0f);
         Input::rumble(strength, 0.08f + 0.22f * strength);

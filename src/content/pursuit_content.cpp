@@ -1,6 +1,6 @@
 // The pursuit's content: the police car "Vehicles/Police", the repair item
-// "Pickups/RepairItem", the engine sound and the police-damage script on every car template,
-// and the three pursuit worlds, one per difficulty (their names come from PursuitLevelData).
+// "Pickups/RepairItem", the car sounds (car_sounds.h) and the police-damage script on every car
+// template, and the three pursuit worlds, one per difficulty (their names come from PursuitLevelData).
 //
 // Police car: a black-and-white sedan with a light bar flashing red and blue, a looping siren
 // heard in 3D, the vehicle package's computer driver chasing the object tagged "Player",
@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "content/car_sounds.h"
 #include "content/drive_content.h"
 #include "content/drive_parts.h"
 #include "content/pursuit_content.h"
@@ -65,47 +66,6 @@ public:
 private:
     float phase_ = 0;
 };
-
-/// The engine's loop: pitched up with the rev counter, louder with the throttle, silent with
-/// the engine off.
-class EngineSound : public Component {
-public:
-    Ref<AudioSource> source;
-    Ref<CarController> car;
-    float idleVolume = 0.22f, fullVolume = 0.55f;
-    void lateUpdate() override {
-        AudioSource* s = source.get();
-        CarController* c = car.get();
-        if (!s || !c) return;
-        if (!c->engineRunning) {
-            if (s->isPlaying()) s->stop();
-            return;
-        }
-        if (!s->isPlaying()) s->play();
-        float span = std::max(c->maxEngineRPM - c->minEngineRPM, 1.0f);
-        float rev = mathf::clamp01((c->engineRPM() - c->minEngineRPM) / span);
-        s->pitch = 0.75f + 1.6f * rev;
-        s->volume = idleVolume + (fullVolume - idleVolume) * mathf::clamp01(c->gasInput);
-    }
-};
-
-void addEngineSound(GameObject& car, float volumeScale) {
-    auto clip = AudioClip::load("Sounds/engine_loop");
-    if (!clip) return;
-    GameObject& holder = GameObject::create("Engine_Sound", car.transform());
-    auto& src = holder.addComponent<AudioSource>();
-    src.clip = clip;
-    src.loop = true;
-    src.spatialBlend = 1;
-    src.minDistance = 7;
-    src.maxDistance = 160;
-    src.volume = 0;
-    auto& sound = holder.addComponent<EngineSound>();
-    sound.source = Ref<AudioSource>(src);
-    if (auto* c = car.getComponent<CarController>()) sound.car = Ref<CarController>(*c);
-    sound.idleVolume *= volumeScale;
-    sound.fullVolume *= volumeScale;
-}
 
 // ---- police car ---------------------------------------------------------------------------------------
 
@@ -242,7 +202,7 @@ void buildPoliceCar(GameObject& root) {
     auto& vs = root.addComponent<VehicleScript>();
     GameObject& bottomPoint = GameObject::create("Bottom", r);
     vs.bottom = Ref<GameObject>(bottomPoint);
-    addEngineSound(root, 0.6f);
+    addCarSounds(root, 0.6f);
     auto& shadow = root.addComponent<BlobShadow>();
     shadow.size = {w * 1.25f, len * 1.12f};
     shadow.opacity = 0.7f;
@@ -617,8 +577,8 @@ void buildPursuitMountain() {
 void registerPursuitContent() {
     Resources::registerPrefab("Vehicles/Police", buildPoliceCar, /*active=*/true);
     Resources::registerPrefab(kRepairItemPath, buildRepairItem, /*active=*/true);
-    // Every drivable car hears its engine and takes damage from the police in a pursuit (the
-    // damage script removes itself in other drives).
+    // Every drivable car sounds its engine, tyres and hits, and takes damage from the police in
+    // a pursuit (the damage script removes itself in other drives).
     for (const std::string& name : carAssetNames()) {
         auto original = Resources::load("Vehicles/" + name);
         if (!original) continue;
@@ -627,7 +587,7 @@ void registerPursuitContent() {
             [original](GameObject& root) {
                 original->build(root);
                 root.addComponent<DamageCollisionScript>();
-                addEngineSound(root, 1.0f);
+                addCarSounds(root, 1.0f);
             },
             original->activeSelf());
     }

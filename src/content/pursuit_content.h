@@ -17,7 +17,7 @@ namespace content {
 namespace drive {
 /// Resource path of the repair item template.
 inline constexpr const char* kRepairItemPath = "Pickups/RepairItem";
-/// "Vehicles/Police", the repair item, the engine sound and police damage on every car
+/// "Vehicles/Police", the repair item, the car sounds and police damage on every car
 /// template (call after the car templates), and the three pursuit worlds.
 void registerPursuitContent();
 
