@@ -18,6 +18,7 @@
 //                            against the city are then part of the baseline too
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -69,7 +70,10 @@ bool setUpPursuit() {
 }
 
 constexpr int kFrames = 3000;  ///< measured steps of 0.02 s
-constexpr int kRuns = 3;
+constexpr int kRuns = 5;
+
+/// The fastest repetition: the least disturbed by other work on the machine.
+double fastest(const std::vector<double>& v) { return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end()); }
 
 /// Manifolds with at least one contact point: how much touching the step resolves.
 int touching(btDiscreteDynamicsWorld& w) {
@@ -106,7 +110,7 @@ void BM_PursuitFrame(benchmark::State& state) {
     state.counters["budget%"] = budgetPercent();
     Engine::reset();
 }
-BENCHMARK(BM_PursuitFrame)->Unit(benchmark::kMicrosecond)->Iterations(kFrames)->Repetitions(kRuns)->DisplayAggregatesOnly();
+BENCHMARK(BM_PursuitFrame)->Unit(benchmark::kMicrosecond)->Iterations(kFrames)->Repetitions(kRuns)->ComputeStatistics("min", fastest)->DisplayAggregatesOnly();
 
 // ---- bare Bullet ------------------------------------------------------------------------------------
 
@@ -175,7 +179,7 @@ void BM_BareChase(benchmark::State& state) {
                            quarter);
     measureBare(state, *bare);
 }
-BENCHMARK(BM_BareChase)->Unit(benchmark::kMicrosecond)->Iterations(kFrames)->Repetitions(kRuns)->DisplayAggregatesOnly();
+BENCHMARK(BM_BareChase)->Unit(benchmark::kMicrosecond)->Iterations(kFrames)->Repetitions(kRuns)->ComputeStatistics("min", fastest)->DisplayAggregatesOnly();
 
 /// Where a car stands: the ground under its object, found in the bare world.
 btVector3 groundUnder(btCollisionWorld& w, Vec3 p) {
@@ -248,7 +252,7 @@ void BM_BareChaseInPursuitWorld(benchmark::State& state) {
     }
     Engine::reset();
 }
-BENCHMARK(BM_BareChaseInPursuitWorld)->Unit(benchmark::kMicrosecond)->Iterations(kFrames)->Repetitions(kRuns)->DisplayAggregatesOnly();
+BENCHMARK(BM_BareChaseInPursuitWorld)->Unit(benchmark::kMicrosecond)->Iterations(kFrames)->Repetitions(kRuns)->ComputeStatistics("min", fastest)->DisplayAggregatesOnly();
 
 }  // namespace
 
