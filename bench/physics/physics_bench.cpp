@@ -6,13 +6,13 @@
 // BM_OurCars/N      Engine::frame(0.02 s): exactly one fixed step, with every frame phase
 // BM_BareVehicles/N btDiscreteDynamicsWorld::stepSimulation of N btRaycastVehicle
 #include <benchmark/benchmark.h>
-#include <btBulletDynamicsCommon.h>
 
 #include <cmath>
 #include <memory>
 #include <vector>
 
 #include "physics/test_track.h"
+#include "support/bare_vehicle.h"
 #include "platform/engine.h"
 
 namespace {
@@ -66,98 +66,39 @@ BENCHMARK(BM_OurCars)->Arg(1)->Arg(8)->Arg(24)->Unit(benchmark::kMicrosecond);
 
 // ---- bare Bullet ---------------------------------------------------------------------------------
 
-struct BareWorld {
-    btDefaultCollisionConfiguration config;
-    btCollisionDispatcher dispatcher{&config};
-    btDbvtBroadphase broadphase;
-    btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
-    std::vector<std::unique_ptr<btCollisionShape>> shapes;
-    std::vector<std::unique_ptr<btRigidBody>> bodies;
-    btDefaultVehicleRaycaster raycaster{&world};
-    std::vector<std::unique_ptr<btRaycastVehicle>> vehicles;
+/// The loop and the least driver: steer at the next waypoint, hold about 80 km/h.
+struct BareTrack {
+    bare::World world;
     std::vector<Vec3> loop;
     std::vector<int> target;
 
-    btRigidBody& addStatic(btCollisionShape* shape, btVector3 at) {
-        shapes.emplace_back(shape);
-        btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, shape);
-        info.m_startWorldTransform.setOrigin(at);
-        bodies.push_back(std::make_unique<btRigidBody>(info));
-        world.addRigidBody(bodies.back().get());
-        return *bodies.back();
-    }
-
-    BareWorld() { world.setGravity(btVector3(0, -9.81f, 0)); }
-
-    ~BareWorld() {
-        for (auto& v : vehicles) world.removeVehicle(v.get());
-        for (auto& b : bodies) world.removeRigidBody(b.get());
-    }
-
     /// The test track's plane, ramp and wall.
     void track() {
-        addStatic(new btBoxShape(btVector3(1200, 0.5f, 1200)), btVector3(0, -0.5f, 0));
+        world.addStatic(new btBoxShape(btVector3(1200, 0.5f, 1200)), btVector3(0, -0.5f, 0));
         auto* ramp = new btConvexHullShape();
         for (btVector3 p : {btVector3(-5, 0, 0), btVector3(5, 0, 0), btVector3(-5, 0, 14), btVector3(5, 0, 14),
                             btVector3(-5, 2.4f, 14), btVector3(5, 2.4f, 14)})
             ramp->addPoint(p);
-        addStatic(ramp, btVector3(-120, 0, 100));
-        addStatic(new btBoxShape(btVector3(12, 1.5f, 0.5f)), btVector3(120, 1.5f, 80));
+        world.addStatic(ramp, btVector3(-120, 0, 100));
+        world.addStatic(new btBoxShape(btVector3(12, 1.5f, 0.5f)), btVector3(120, 1.5f, 80));
     }
 
     /// A car like the builder's: 1350 kg, a 1.8 x 0.75 x 4.3 m body over four wheels.
     void car(Vec3 at, float yaw, int firstTarget) {
-        auto* compound = new btCompoundShape();
-        auto* box = new btBoxShape(btVector3(0.9f, 0.375f, 2.15f));
-        shapes.emplace_back(box);
-        shapes.emplace_back(compound);
-        btTransform local;
-        local.setIdentity();
-        local.setOrigin(btVector3(0, 0.695f - 0.42f, 0));  // the body above a low centre of mass
-        compound->addChildShape(local, box);
-        btVector3 inertia;
-        compound->calculateLocalInertia(1350, inertia);
-        btRigidBody::btRigidBodyConstructionInfo info(1350, nullptr, compound, inertia);
-        info.m_startWorldTransform.setOrigin(btVector3(at.x, at.y + 0.42f, at.z));
-        info.m_startWorldTransform.setRotation(btQuaternion(btVector3(0, 1, 0), yaw * mathf::Deg2Rad));
-        bodies.push_back(std::make_unique<btRigidBody>(info));
-        btRigidBody* body = bodies.back().get();
-        body->setActivationState(DISABLE_DEACTIVATION);
-        world.addRigidBody(body);
-        btRaycastVehicle::btVehicleTuning tuning;
-        tuning.m_suspensionStiffness = 28;
-        tuning.m_suspensionDamping = 3;
-        tuning.m_suspensionCompression = 2.5f;
-        tuning.m_frictionSlip = 1.2f;
-        tuning.m_maxSuspensionForce = 60000;
-        auto v = std::make_unique<btRaycastVehicle>(tuning, body, &raycaster);
-        v->setCoordinateSystem(0, 1, 2);
-        for (int w = 0; w < 4; ++w) {
-            btVector3 p((w % 2 ? 0.78f : -0.78f), 0.44f - 0.42f, (w < 2 ? 1.3f : -1.3f));
-            btWheelInfo& wi = v->addWheel(p, btVector3(0, -1, 0), btVector3(-1, 0, 0), 0.19f, 0.34f, tuning, w < 2);
-            wi.m_rollInfluence = 0.15f;
-        }
-        world.addVehicle(v.get());
-        vehicles.push_back(std::move(v));
+        bare::CarDesc d;
+        d.bodyLift = 0.695f - 0.42f;  // the body above a low centre of mass
+        d.wheelY = 0.44f - 0.42f;
+        world.addCar(d, btVector3(at.x, at.y, at.z), yaw * mathf::Deg2Rad);
         target.push_back(firstTarget);
     }
 
-    /// The least driver: steer at the next waypoint, hold about 80 km/h.
     void drive() {
-        for (size_t i = 0; i < vehicles.size(); ++i) {
-            btRaycastVehicle& v = *vehicles[i];
-            const btTransform& t = v.getChassisWorldTransform();
-            btVector3 p = t.getOrigin();
+        for (size_t i = 0; i < world.vehicles.size(); ++i) {
+            btRaycastVehicle& v = *world.vehicles[i];
+            btVector3 p = v.getChassisWorldTransform().getOrigin();
             Vec3 goal = loop[target[i] % loop.size()];
-            btVector3 to(goal.x - p.x(), 0, goal.z - p.z());
-            if (to.length() < 12) ++target[i];
-            btVector3 local = t.getBasis().transpose() * to;
-            float steer = mathf::clamp(static_cast<float>(std::atan2(local.x(), local.z())), -0.6f, 0.6f);
-            float kmh = static_cast<float>(v.getCurrentSpeedKmHour());
-            float force = kmh < 80 ? 3500.0f : 0.0f;
-            for (int w = 0; w < 2; ++w) v.setSteeringValue(steer, w);
-            for (int w = 2; w < 4; ++w) v.applyEngineForce(force, w);
+            if (btVector3(goal.x - p.x(), 0, goal.z - p.z()).length() < 12) ++target[i];
+            bare::steerAt(v, btVector3(goal.x, goal.y, goal.z), 80, 3500);
         }
     }
 };
@@ -167,7 +108,7 @@ void BM_BareVehicles(benchmark::State& state) {
     // The loop's geometry comes from the same track builder.
     Engine::reset();
     auto track = test_track::build();
-    auto bare = std::make_unique<BareWorld>();
+    auto bare = std::make_unique<BareTrack>();
     bare->track();
     for (int i = 0; i < track.loop->count(); ++i) bare->loop.push_back(track.loop->waypoint(i)->transform().position());
     int i = 0;
@@ -178,11 +119,11 @@ void BM_BareVehicles(benchmark::State& state) {
     Engine::reset();
     for (int k = 0; k < 100; ++k) {
         bare->drive();
-        bare->world.stepSimulation(0.02f, 0, 0.02f);
+        bare->world.step(0.02f);
     }
     for (auto _ : state) {
         bare->drive();
-        bare->world.stepSimulation(0.02f, 0, 0.02f);
+        bare->world.step(0.02f);
     }
     state.counters["us/car"] = benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }

@@ -1,25 +1,36 @@
 // One frame of a headless police pursuit on Hard at the top level: the player's car (driven
 // round the loop by the computer), the 22 police cars of that level chasing it, every game
-// script of the drive (director, screens, fuel, damage, sensors), AI, physics and contacts; and
-// beside it the same number of bare Bullet raycast vehicles in a world of their own with the
-// least chase controller (one drives the loop, the others steer at it). Goals: the pursuit
-// within 2x of the bare cost, and its frame within 3 % of a 60 fps budget (0.5 ms).
+// script of the drive (director, screens, fuel, damage, sensors), AI (with its look-ahead
+// rays), physics and contacts; and beside it the same number of bare Bullet raycast vehicles
+// in a world of their own with the least chase controller (one drives a loop, the others
+// steer straight at it, no rays of their own). Goals: the pursuit within 2x of the bare cost,
+// and its frame within 3 % of a 60 fps budget (0.5 ms).
 //
-// BM_PursuitFrame       Engine::frame(0.02 s): exactly one physics step, with every frame phase
-// BM_BareChase/N        btDiscreteDynamicsWorld::stepSimulation of N btRaycastVehicle
+// Every benchmark measures the same window: kFrames fixed steps (60 s of game time) after the
+// same warm-up, so each run measures the same frames and the runs compare (a pursuit's cost
+// swings with its phase: driving apart, then the police boxing the player in).
+//
+// BM_PursuitFrame            Engine::frame(0.02 s): exactly one physics step, with every frame phase
+// BM_BareChase               23 btRaycastVehicle on flat ground (one box), stepped once a frame
+// BM_BareChaseInPursuitWorld the same cars in a Bullet-only world over the pursuit city's own
+//                            static collision shapes, started where the pursuit's cars are and
+//                            led round the pursuit's loop: Bullet's broadphase and contacts
+//                            against the city are then part of the baseline too
 #include <benchmark/benchmark.h>
-#include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
 
 #include "content/drive_content.h"
+#include "engine/physics/physics_world.h"
 #include "platform/engine.h"
 #include "platform/physics.h"
 #include "platform/vehicle.h"
 #include "pursuit/PolicePursuitManager.h"
 #include "state/GameManager.h"
+#include "support/bare_vehicle.h"
 
 namespace {
 
@@ -58,128 +69,190 @@ bool setUpPursuit() {
     return run.currentLevel == 6 && policeCars() == 22;
 }
 
+constexpr int kFrames = 3000;  ///< measured steps of 0.02 s
+constexpr int kRuns = 5;
+
+/// The fastest repetition: the least disturbed by other work on the machine.
+double fastest(const std::vector<double>& v) { return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end()); }
+
+/// Manifolds with at least one contact point: how much touching the step resolves.
+int touching(btDiscreteDynamicsWorld& w) {
+    int n = 0;
+    btDispatcher* d = w.getDispatcher();
+    for (int i = 0; i < d->getNumManifolds(); ++i) n += d->getManifoldByIndexInternal(i)->getNumContacts() > 0;
+    return n;
+}
+
+/// Share of a 60 fps frame (16.67 ms) that one iteration takes, in percent.
+benchmark::Counter budgetPercent() {
+    return benchmark::Counter(1.0 / 6000.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 void BM_PursuitFrame(benchmark::State& state) {
     if (!setUpPursuit()) {
         state.SkipWithError("the pursuit did not reach the top level with 22 police cars");
         return;
     }
     std::int64_t steps0 = Physics::stepCount();
-    for (auto _ : state) Engine::frame(0.02f);
+    btDiscreteDynamicsWorld& world = *PhysicsWorld::get().bullet();
+    double touches = 0;
+    std::int64_t frame = 0, samples = 0;
+    for (auto _ : state) {
+        Engine::frame(0.02f);
+        if (++frame % 16 == 0) {
+            touches += touching(world);
+            ++samples;
+        }
+    }
     state.counters["cars"] = 1 + policeCars();
     state.counters["steps/iter"] = static_cast<double>(Physics::stepCount() - steps0) / static_cast<double>(state.iterations());
-    // Share of a 60 fps frame (16.67 ms) that one frame takes, in percent.
-    state.counters["budget%"] = benchmark::Counter(1.0 / 6000.0, benchmark::Counter::kIsIterationInvariantRate |
-                                                                     benchmark::Counter::kInvert);
+    state.counters["touching"] = samples ? touches / static_cast<double>(samples) : 0.0;
+    state.counters["budget%"] = budgetPercent();
     Engine::reset();
 }
-BENCHMARK(BM_PursuitFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PursuitFrame)->Unit(benchmark::kMicrosecond)->Iterations(kFrames)->Repetitions(kRuns)->ComputeStatistics("min", fastest)->DisplayAggregatesOnly();
 
 // ---- bare Bullet ------------------------------------------------------------------------------------
 
+/// A car like the pursuit's: 1500 kg, a 1.84 x 0.72 x 4.7 m body over four wheels.
+bare::CarDesc pursuitCar() {
+    bare::CarDesc d;
+    d.mass = 1500;
+    d.halfExtents = btVector3(0.92f, 0.36f, 2.35f);
+    d.bodyLift = 0.3f;
+    d.comHeight = 0.45f;
+    d.wheelX = 0.79f;
+    d.wheelY = 0.0f;
+    d.wheelZ = 1.4f;
+    d.wheelRadius = 0.34f;
+    d.suspensionRest = 0.18f;
+    return d;
+}
+
+/// The least chase: the first car drives a loop, every other steers at it.
 struct BareChase {
-    btDefaultCollisionConfiguration config;
-    btCollisionDispatcher dispatcher{&config};
-    btDbvtBroadphase broadphase;
-    btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
-    std::vector<std::unique_ptr<btCollisionShape>> shapes;
-    std::vector<std::unique_ptr<btRigidBody>> bodies;
-    btDefaultVehicleRaycaster raycaster{&world};
-    std::vector<std::unique_ptr<btRaycastVehicle>> vehicles;
+    bare::World world;
     std::vector<btVector3> loop;
-    int target = 1;
+    std::size_t target = 1;
+    float passRadius = 14;
 
-    BareChase() {
-        world.setGravity(btVector3(0, -9.81f, 0));
-        auto* ground = new btBoxShape(btVector3(400, 0.5f, 300));
-        shapes.emplace_back(ground);
-        btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, ground);
-        info.m_startWorldTransform.setOrigin(btVector3(0, -0.5f, 0));
-        bodies.push_back(std::make_unique<btRigidBody>(info));
-        world.addRigidBody(bodies.back().get());
-        for (btVector3 c : {btVector3(-240, 0, -140), btVector3(240, 0, -140), btVector3(240, 0, 140), btVector3(-240, 0, 140)})
-            loop.push_back(c);
-    }
-    ~BareChase() {
-        for (auto& v : vehicles) world.removeVehicle(v.get());
-        for (auto& b : bodies) world.removeRigidBody(b.get());
-    }
-
-    /// A car like the pursuit's: 1500 kg, a 1.84 x 0.72 x 4.7 m body over four wheels.
-    void car(btVector3 at) {
-        auto* compound = new btCompoundShape();
-        auto* box = new btBoxShape(btVector3(0.92f, 0.36f, 2.35f));
-        shapes.emplace_back(box);
-        shapes.emplace_back(compound);
-        btTransform local;
-        local.setIdentity();
-        local.setOrigin(btVector3(0, 0.3f, 0));
-        compound->addChildShape(local, box);
-        btVector3 inertia;
-        compound->calculateLocalInertia(1500, inertia);
-        btRigidBody::btRigidBodyConstructionInfo info(1500, nullptr, compound, inertia);
-        info.m_startWorldTransform.setOrigin(at + btVector3(0, 0.45f, 0));
-        info.m_startWorldTransform.setRotation(btQuaternion(btVector3(0, 1, 0), 3.14159265f * 0.5f));
-        bodies.push_back(std::make_unique<btRigidBody>(info));
-        btRigidBody* body = bodies.back().get();
-        body->setActivationState(DISABLE_DEACTIVATION);
-        world.addRigidBody(body);
-        btRaycastVehicle::btVehicleTuning tuning;
-        tuning.m_suspensionStiffness = 28;
-        tuning.m_suspensionDamping = 3;
-        tuning.m_suspensionCompression = 2.5f;
-        tuning.m_frictionSlip = 1.2f;
-        tuning.m_maxSuspensionForce = 60000;
-        auto v = std::make_unique<btRaycastVehicle>(tuning, body, &raycaster);
-        v->setCoordinateSystem(0, 1, 2);
-        for (int w = 0; w < 4; ++w) {
-            btVector3 p((w % 2 ? 0.79f : -0.79f), 0.0f, (w < 2 ? 1.4f : -1.4f));
-            btWheelInfo& wi = v->addWheel(p, btVector3(0, -1, 0), btVector3(-1, 0, 0), 0.18f, 0.34f, tuning, w < 2);
-            wi.m_rollInfluence = 0.15f;
-        }
-        world.addVehicle(v.get());
-        vehicles.push_back(std::move(v));
-    }
-
-    void steerAt(btRaycastVehicle& v, btVector3 goal, float maxKmh) {
-        const btTransform& t = v.getChassisWorldTransform();
-        btVector3 to = goal - t.getOrigin();
-        to.setY(0);
-        btVector3 local = t.getBasis().transpose() * to;
-        float steer = mathf::clamp(static_cast<float>(std::atan2(local.x(), local.z())), -0.6f, 0.6f);
-        float force = static_cast<float>(v.getCurrentSpeedKmHour()) < maxKmh ? 4000.0f : 0.0f;
-        for (int w = 0; w < 2; ++w) v.setSteeringValue(steer, w);
-        for (int w = 2; w < 4; ++w) v.applyEngineForce(force, w);
-    }
-
-    /// The least chase: the first car drives the loop, every other steers at it.
     void drive() {
-        btRaycastVehicle& lead = *vehicles[0];
+        btRaycastVehicle& lead = *world.vehicles[0];
         btVector3 p = lead.getChassisWorldTransform().getOrigin();
-        btVector3 goal = loop[static_cast<std::size_t>(target) % loop.size()];
-        if ((goal - p).length() < 14) ++target;
-        steerAt(lead, goal, 90);
-        for (std::size_t i = 1; i < vehicles.size(); ++i) steerAt(*vehicles[i], p, 120);
+        btVector3 goal = loop[target % loop.size()];
+        if ((goal - p).length() < passRadius) ++target;
+        bare::steerAt(lead, goal, 90, 4000);
+        for (std::size_t i = 1; i < world.vehicles.size(); ++i) bare::steerAt(*world.vehicles[i], p, 120, 4000);
+    }
+    void frame() {
+        drive();
+        world.step(0.02f);
     }
 };
 
-void BM_BareChase(benchmark::State& state) {
-    int n = static_cast<int>(state.range(0));
-    auto bare = std::make_unique<BareChase>();
-    bare->car(btVector3(-120, 0, -140));
-    for (int i = 1; i < n; ++i)
-        bare->car(btVector3(-160.0f - 10.0f * static_cast<float>(i / 4), 0, -146.0f + 4.0f * static_cast<float>(i % 4)));
-    for (int k = 0; k < 300; ++k) {
-        bare->drive();
-        bare->world.stepSimulation(0.02f, 0, 0.02f);
-    }
+void measureBare(benchmark::State& state, BareChase& bare) {
+    for (int k = 0; k < 300; ++k) bare.frame();
+    double touches = 0;
+    std::int64_t frame = 0, samples = 0;
     for (auto _ : state) {
-        bare->drive();
-        bare->world.stepSimulation(0.02f, 0, 0.02f);
+        bare.frame();
+        if (++frame % 16 == 0) {
+            touches += touching(bare.world.world);
+            ++samples;
+        }
     }
-    state.counters["cars"] = n;
+    state.counters["cars"] = static_cast<double>(bare.world.vehicles.size());
+    state.counters["touching"] = samples ? touches / static_cast<double>(samples) : 0.0;
+    state.counters["budget%"] = budgetPercent();
 }
-BENCHMARK(BM_BareChase)->Arg(23)->Unit(benchmark::kMicrosecond);
+
+void BM_BareChase(benchmark::State& state) {
+    auto bare = std::make_unique<BareChase>();
+    bare->world.addStatic(new btBoxShape(btVector3(400, 0.5f, 300)), btVector3(0, -0.5f, 0));
+    for (btVector3 c : {btVector3(-240, 0, -140), btVector3(240, 0, -140), btVector3(240, 0, 140), btVector3(-240, 0, 140)})
+        bare->loop.push_back(c);
+    const float quarter = 3.14159265f * 0.5f;
+    bare->world.addCar(pursuitCar(), btVector3(-120, 0, -140), quarter);
+    for (int i = 1; i < 23; ++i)
+        bare->world.addCar(pursuitCar(),
+                           btVector3(-160.0f - 10.0f * static_cast<float>(i / 4), 0, -146.0f + 4.0f * static_cast<float>(i % 4)),
+                           quarter);
+    measureBare(state, *bare);
+}
+BENCHMARK(BM_BareChase)->Unit(benchmark::kMicrosecond)->Iterations(kFrames)->Repetitions(kRuns)->ComputeStatistics("min", fastest)->DisplayAggregatesOnly();
+
+/// Where a car stands: the ground under its object, found in the bare world.
+btVector3 groundUnder(btCollisionWorld& w, Vec3 p) {
+    btVector3 from(p.x, p.y + 2, p.z), to(p.x, p.y - 6, p.z);
+    btCollisionWorld::ClosestRayResultCallback hit(from, to);
+    w.rayTest(from, to, hit);
+    return hit.hasHit() ? hit.m_hitPointWorld : btVector3(p.x, p.y, p.z);
+}
+
+void BM_BareChaseInPursuitWorld(benchmark::State& state) {
+    // The pursuit is set up as for BM_PursuitFrame and then left standing: its Bullet world
+    // keeps the city's shapes alive, the bare world places its own objects over them.
+    if (!setUpPursuit()) {
+        state.SkipWithError("the pursuit did not reach the top level with 22 police cars");
+        return;
+    }
+    CarController* player = VehiclePackage::activePlayerVehicle();
+    auto* playerBody = player ? player->gameObject().getComponent<Rigidbody>() : nullptr;
+    btDiscreteDynamicsWorld& city = *PhysicsWorld::get().bullet();
+    const btBroadphaseProxy* carProxy = nullptr;
+    for (int i = 0; i < city.getNumCollisionObjects(); ++i) {
+        const btCollisionObject* o = city.getCollisionObjectArray()[i];
+        auto* r = static_cast<const detail::RecordBase*>(o->getUserPointer());
+        if (r && r->kind == detail::RecordKind::Body && static_cast<const detail::BodyRecord*>(r)->comp == playerBody)
+            carProxy = o->getBroadphaseHandle();
+    }
+    if (!player || !carProxy) {
+        state.SkipWithError("no player's car");
+        Engine::reset();
+        return;
+    }
+    {
+        auto bare = std::make_unique<BareChase>();
+        // Every static solid of the city that a car collides with.
+        int statics = 0;
+        for (int i = 0; i < city.getNumCollisionObjects(); ++i) {
+            const btCollisionObject* o = city.getCollisionObjectArray()[i];
+            const btBroadphaseProxy* p = o->getBroadphaseHandle();
+            if (!o->isStaticObject() || o->isKinematicObject() || !o->hasContactResponse() || !p) continue;
+            if (!(p->m_collisionFilterGroup & carProxy->m_collisionFilterMask) ||
+                !(carProxy->m_collisionFilterGroup & p->m_collisionFilterMask))
+                continue;
+            bare->world.addSharedStatic(o->getCollisionShape(), o->getWorldTransform());
+            ++statics;
+        }
+        // The player's loop for the leader, and every car where the pursuit has it now.
+        AIDriver* ai = player->gameObject().getComponent<AIDriver>();
+        WaypointsContainer* route = ai ? ai->waypointsContainer.get() : nullptr;
+        for (int i = 0; route && i < route->count(); ++i) {
+            Vec3 w = route->waypoint(i)->transform().position();
+            bare->loop.emplace_back(w.x, w.y, w.z);
+        }
+        if (bare->loop.empty()) {
+            state.SkipWithError("no loop");
+            bare.reset();
+            Engine::reset();
+            return;
+        }
+        bare->target = static_cast<std::size_t>(ai->currentWaypoint);
+        bare->passRadius = static_cast<float>(ai->nextWaypointPassRadius);
+        std::vector<GameObject*> cars = {&player->gameObject()};
+        if (GameObject* holder = GameObject::find("PoliceHolder"))
+            for (int i = 0; i < holder->transform().childCount(); ++i) cars.push_back(&holder->transform().child(i)->gameObject());
+        for (GameObject* g : cars) {
+            Vec3 f = g->transform().forward();
+            bare->world.addCar(pursuitCar(), groundUnder(bare->world.world, g->transform().position()), std::atan2(f.x, f.z));
+        }
+        measureBare(state, *bare);
+        state.counters["statics"] = statics;
+    }
+    Engine::reset();
+}
+BENCHMARK(BM_BareChaseInPursuitWorld)->Unit(benchmark::kMicrosecond)->Iterations(kFrames)->Repetitions(kRuns)->ComputeStatistics("min", fastest)->DisplayAggregatesOnly();
 
 }  // namespace
 

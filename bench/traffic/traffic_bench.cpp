@@ -8,7 +8,6 @@
 // BM_BareVehicles/N  btDiscreteDynamicsWorld::stepSimulation of N btRaycastVehicle on flat
 //                    ground with the least driver that holds their speed
 #include <benchmark/benchmark.h>
-#include <btBulletDynamicsCommon.h>
 
 #include <memory>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "platform/physics.h"
 #include "platform/render.h"
 #include "platform/traffic.h"
+#include "support/bare_vehicle.h"
 
 namespace {
 
@@ -86,66 +86,15 @@ BENCHMARK(BM_TrafficFrame)->Arg(12)->Arg(28)->Unit(benchmark::kMicrosecond);
 
 // ---- bare Bullet ---------------------------------------------------------------------------------
 
-struct BareWorld {
-    btDefaultCollisionConfiguration config;
-    btCollisionDispatcher dispatcher{&config};
-    btDbvtBroadphase broadphase;
-    btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
-    std::vector<std::unique_ptr<btCollisionShape>> shapes;
-    std::vector<std::unique_ptr<btRigidBody>> bodies;
-    btDefaultVehicleRaycaster raycaster{&world};
-    std::vector<std::unique_ptr<btRaycastVehicle>> vehicles;
+struct BareRoad {
+    bare::World world;
 
-    BareWorld() {
-        world.setGravity(btVector3(0, -9.81f, 0));
-        auto* ground = new btBoxShape(btVector3(700, 0.5f, 1600));
-        shapes.emplace_back(ground);
-        btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, ground);
-        info.m_startWorldTransform.setOrigin(btVector3(0, -0.5f, 0));
-        bodies.push_back(std::make_unique<btRigidBody>(info));
-        world.addRigidBody(bodies.back().get());
-    }
-    ~BareWorld() {
-        for (auto& v : vehicles) world.removeVehicle(v.get());
-        for (auto& b : bodies) world.removeRigidBody(b.get());
-    }
-    void car(btVector3 at) {
-        auto* compound = new btCompoundShape();
-        auto* box = new btBoxShape(btVector3(0.9f, 0.375f, 2.15f));
-        shapes.emplace_back(box);
-        shapes.emplace_back(compound);
-        btTransform local;
-        local.setIdentity();
-        local.setOrigin(btVector3(0, 0.275f, 0));
-        compound->addChildShape(local, box);
-        btVector3 inertia;
-        compound->calculateLocalInertia(1350, inertia);
-        btRigidBody::btRigidBodyConstructionInfo info(1350, nullptr, compound, inertia);
-        info.m_startWorldTransform.setOrigin(at + btVector3(0, 0.42f, 0));
-        bodies.push_back(std::make_unique<btRigidBody>(info));
-        btRigidBody* body = bodies.back().get();
-        body->setActivationState(DISABLE_DEACTIVATION);
-        world.addRigidBody(body);
-        btRaycastVehicle::btVehicleTuning tuning;
-        tuning.m_suspensionStiffness = 28;
-        tuning.m_suspensionDamping = 3;
-        tuning.m_suspensionCompression = 2.5f;
-        tuning.m_frictionSlip = 1.2f;
-        tuning.m_maxSuspensionForce = 60000;
-        auto v = std::make_unique<btRaycastVehicle>(tuning, body, &raycaster);
-        v->setCoordinateSystem(0, 1, 2);
-        for (int w = 0; w < 4; ++w) {
-            btVector3 p((w % 2 ? 0.78f : -0.78f), 0.02f, (w < 2 ? 1.3f : -1.3f));
-            btWheelInfo& wi = v->addWheel(p, btVector3(0, -1, 0), btVector3(-1, 0, 0), 0.19f, 0.34f, tuning, w < 2);
-            wi.m_rollInfluence = 0.15f;
-        }
-        world.addVehicle(v.get());
-        vehicles.push_back(std::move(v));
-    }
+    BareRoad() { world.addStatic(new btBoxShape(btVector3(700, 0.5f, 1600)), btVector3(0, -0.5f, 0)); }
+    /// A car like the traffic's: 1350 kg, a 1.8 x 0.75 x 4.3 m body over four wheels.
+    void car(btVector3 at) { world.addCar(bare::CarDesc{}, at, 0); }
     /// Holds about 100 km/h, straight on.
     void drive() {
-        for (auto& v : vehicles) {
+        for (auto& v : world.vehicles) {
             float force = v->getCurrentSpeedKmHour() < 100 ? 3500.0f : 0.0f;
             for (int w = 2; w < 4; ++w) v->applyEngineForce(force, w);
         }
@@ -154,16 +103,16 @@ struct BareWorld {
 
 void BM_BareVehicles(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
-    auto bare = std::make_unique<BareWorld>();
+    auto bare = std::make_unique<BareRoad>();
     // In four lanes, spread along the ground like the traffic.
     for (int i = 0; i < n; ++i) bare->car(btVector3(-5.4f + 3.6f * static_cast<float>(i % 4), 0, -1400.0f + 60.0f * static_cast<float>(i / 4)));
     for (int k = 0; k < 100; ++k) {
         bare->drive();
-        bare->world.stepSimulation(0.02f, 0, 0.02f);
+        bare->world.step(0.02f);
     }
     for (auto _ : state) {
         bare->drive();
-        bare->world.stepSimulation(0.02f, 0, 0.02f);
+        bare->world.step(0.02f);
     }
 }
 BENCHMARK(BM_BareVehicles)->Arg(12)->Arg(28)->Unit(benchmark::kMicrosecond);

@@ -1,6 +1,8 @@
 // Rigidbody, colliders, wheel colliders and the Physics facade: thin layers over PhysicsWorld.
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "engine/physics/physics_world.h"
 
@@ -434,8 +436,16 @@ void WheelCollider::getWorldPose(Vec3& position, Quat& rotation) const {
         spin -= record_->lastSpinStep * (1.0f - f);
     }
     position = hard + bodyRot * Vec3{0, -len, 0};
-    rotation = bodyRot * Quat::angleAxis(steerQ, Vec3::up()) * Quat::angleAxis(camberSide, Vec3::forward()) *
-               Quat::angleAxis(spin * mathf::Rad2Deg, Vec3::right());
+    WheelRecord& w = *record_;
+    if (!w.turnKnown || std::bit_cast<std::uint32_t>(w.turnSteer) != std::bit_cast<std::uint32_t>(steerQ) ||
+        std::bit_cast<std::uint32_t>(w.turnCamber) != std::bit_cast<std::uint32_t>(camberSide)) {
+        w.steerTurn = Quat::angleAxis(steerQ, Vec3::up());
+        w.camberTurn = Quat::angleAxis(camberSide, Vec3::forward());
+        w.turnSteer = steerQ;
+        w.turnCamber = camberSide;
+        w.turnKnown = true;
+    }
+    rotation = bodyRot * w.steerTurn * w.camberTurn * Quat::angleAxis(spin * mathf::Rad2Deg, Vec3::right());
 }
 
 }  // namespace engine

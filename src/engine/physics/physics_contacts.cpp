@@ -35,11 +35,8 @@ void PhysicsWorld::collectContacts() {
     current_.clear();
     currentIndex_.clear();
     contacts_.clear();
-    struct Scratch {
-        int touch;
-        ContactPoint cp;
-    };
-    std::vector<Scratch> scratch;
+    auto& scratch = contactScratch_;
+    scratch.clear();
     int n = dispatcher_->getNumManifolds();
     for (int i = 0; i < n; ++i) {
         btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
@@ -76,8 +73,9 @@ void PhysicsWorld::collectContacts() {
         }
     }
     // Contacts grouped per touching pair, in the order the pairs were found.
-    std::vector<int> counts(current_.size(), 0);
-    for (const Scratch& s : scratch) ++counts[s.touch];
+    std::vector<int>& counts = touchCounts_;
+    counts.assign(current_.size(), 0);
+    for (const ContactScratch& s : scratch) ++counts[s.touch];
     int offset = 0;
     for (size_t i = 0; i < current_.size(); ++i) {
         current_[i].firstContact = offset;
@@ -85,7 +83,7 @@ void PhysicsWorld::collectContacts() {
         counts[i] = current_[i].firstContact;
     }
     contacts_.resize(scratch.size());
-    for (const Scratch& s : scratch) {
+    for (const ContactScratch& s : scratch) {
         contacts_[counts[s.touch]++] = s.cp;
         ++current_[s.touch].contactCount;
     }
@@ -135,13 +133,23 @@ void toReceivers(Collider& self, const Ref<Rigidbody>& selfBody, Fn&& fn) {
     if (Rigidbody* rb = selfBody.get())
         if (&rb->gameObject() != &self.gameObject()) objects[1] = &rb->gameObject();
     Ref<Collider> selfRef(self);
+    // The receivers as they are now (a callback may add or remove components); most objects
+    // have few, and those ids stay on the stack.
+    constexpr std::size_t kFew = 24;
+    ObjectId few[kFew];
+    std::vector<ObjectId> many;
     for (GameObject* g : objects) {
         if (!g) continue;
-        std::vector<ObjectId> ids;
-        ids.reserve(g->components().size());
-        for (Component* c : g->components()) ids.push_back(c->id());
-        for (ObjectId id : ids) {
-            auto* c = static_cast<Component*>(detail::resolve(id));
+        const auto& comps = g->components();
+        std::size_t n = comps.size();
+        ObjectId* ids = few;
+        if (n > kFew) {
+            many.resize(n);
+            ids = many.data();
+        }
+        for (std::size_t i = 0; i < n; ++i) ids[i] = comps[i]->id();
+        for (std::size_t i = 0; i < n; ++i) {
+            auto* c = static_cast<Component*>(detail::resolve(ids[i]));
             if (!live(c) || !live(selfRef.get())) continue;
             if (!fn(*c)) return;
         }
@@ -156,6 +164,7 @@ void PhysicsWorld::deliverEvents() {
     auto contacts = std::move(eventContacts_);
     events_.clear();
     eventContacts_.clear();
+    Collision collision;  // one for every event: its contact list keeps its room
     for (const Event& e : events) {
         for (int side = 0; side < 2; ++side) {
             Collider* self = side == 0 ? e.a.get() : e.b.get();
@@ -175,13 +184,13 @@ void PhysicsWorld::deliverEvents() {
                 });
                 continue;
             }
-            Collision col;
+            Collision& col = collision;
             col.collider = otherRef;
             col.rigidbody = side == 0 ? e.bodyB : e.bodyA;
             col.thisCollider = Ref<Collider>(self);
             col.impulse = side == 0 ? e.impulseOnA : -e.impulseOnA;
             col.relativeVelocity = side == 0 ? e.velocityB - e.velocityA : e.velocityA - e.velocityB;
-            col.contacts.reserve(e.contactCount);
+            col.contacts.clear();
             for (int i = 0; i < e.contactCount; ++i) {
                 ContactPoint cp = contacts[e.firstContact + i];
                 if (side == 1) cp.normal = -cp.normal;

@@ -18,6 +18,7 @@ void PhysicsWorld::rebuildShape(ColliderRecord& c) {
     Vec3 s = col.transform().lossyScale();
     Vec3 as{std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)};
     c.lastScale = s;
+    c.poseChainLength = 0;
     float maxScale = std::max({as.x, as.y, as.z});
     std::unique_ptr<btCollisionShape> shape;
     c.mesh.reset();

@@ -85,6 +85,7 @@ void PhysicsWorld::attachCollider(ColliderRecord& c, BodyRecord* owner) {
     Transform& t = go.transform();
     c.lastPos = t.position();
     c.lastRot = t.rotation();
+    c.poseChainLength = 0;
     btTransform tr(toBt(c.lastRot), toBt(c.lastPos + c.lastRot * c.localCenter));
     if (col.isTrigger()) {
         c.object = std::make_unique<btCollisionObject>();

@@ -16,14 +16,13 @@ namespace {
 bool sameBits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
 bool sameBits(Vec3 a, Vec3 b) { return sameBits(a.x, b.x) && sameBits(a.y, b.y) && sameBits(a.z, b.z); }
 bool sameBits(Quat a, Quat b) { return sameBits(a.x, b.x) && sameBits(a.y, b.y) && sameBits(a.z, b.z) && sameBits(a.w, b.w); }
-}  // namespace
 
-bool PhysicsWorld::poseUnchanged(const BodyRecord& b, const Transform& t) {
-    if (b.poseChainLength == 0) return false;
-    if (!sameBits(b.writtenPos, b.poseCheckedPos) || !sameBits(b.writtenRot, b.poseCheckedRot)) return false;
+/// Whether the hierarchy above and at `t` is, level by level, as `chain` read it.
+bool chainUnchanged(const PoseLevel* chain, int length, const Transform& t) {
+    if (length == 0) return false;
     const Transform* x = &t;
-    for (int i = 0; i < b.poseChainLength; ++i, x = x->parent()) {
-        const BodyRecord::PoseLevel& l = b.poseChain[i];
+    for (int i = 0; i < length; ++i, x = x->parent()) {
+        const PoseLevel& l = chain[i];
         if (x != l.transform) return false;
         if (!sameBits(x->localPosition(), l.localPos) || !sameBits(x->localRotation(), l.localRot) ||
             !sameBits(x->localScale(), l.localScale))
@@ -32,14 +31,25 @@ bool PhysicsWorld::poseUnchanged(const BodyRecord& b, const Transform& t) {
     return x == nullptr;
 }
 
-void PhysicsWorld::rememberPose(BodyRecord& b, const Transform& t) {
-    b.poseChainLength = 0;
+/// Reads the hierarchy into `chain`; its length, 0 when it is too deep to keep.
+int readChain(PoseLevel* chain, const Transform& t) {
     int n = 0;
     for (const Transform* x = &t; x; x = x->parent(), ++n) {
-        if (n == BodyRecord::kPoseChain) return;  // too deep: checked in full every time
-        b.poseChain[n] = {x, x->localPosition(), x->localRotation(), x->localScale()};
+        if (n == kPoseChain) return 0;  // too deep: checked in full every time
+        chain[n] = {x, x->localPosition(), x->localRotation(), x->localScale()};
     }
-    b.poseChainLength = n;
+    return n;
+}
+}  // namespace
+
+bool PhysicsWorld::poseUnchanged(const BodyRecord& b, const Transform& t) {
+    if (b.poseChainLength == 0) return false;
+    if (!sameBits(b.writtenPos, b.poseCheckedPos) || !sameBits(b.writtenRot, b.poseCheckedRot)) return false;
+    return chainUnchanged(b.poseChain, b.poseChainLength, t);
+}
+
+void PhysicsWorld::rememberPose(BodyRecord& b, const Transform& t) {
+    b.poseChainLength = readChain(b.poseChain, t);
     b.poseCheckedPos = b.writtenPos;
     b.poseCheckedRot = b.writtenRot;
 }
@@ -172,16 +182,21 @@ void PhysicsWorld::syncStaticsIn() {
         GameObject& go = c->comp->gameObject();
         if (go.layer() != c->layer) refreshFilter(*c, go.layer());
         Transform& t = go.transform();
+        // Most never move: their hierarchy tells without computing the world pose.
+        if (chainUnchanged(c->poseChain, c->poseChainLength, t)) continue;
         Vec3 p = t.position();
         Quat q = t.rotation();
-        if (sameExact(p, c->lastPos) && sameExact(q, c->lastRot)) continue;
-        if (!sameExact(t.lossyScale(), c->lastScale)) rebuildShape(*c);
-        c->lastPos = p;
-        c->lastRot = q;
-        btTransform tr(toBt(q), toBt(p + q * c->localCenter));
-        c->object->setWorldTransform(tr);
-        c->object->setInterpolationWorldTransform(tr);
-        if (c->inWorld) world_->updateSingleAabb(c->object.get());
+        if (!sameExact(p, c->lastPos) || !sameExact(q, c->lastRot)) {
+            if (!sameExact(t.lossyScale(), c->lastScale)) rebuildShape(*c);
+            c->lastPos = p;
+            c->lastRot = q;
+            btTransform tr(toBt(q), toBt(p + q * c->localCenter));
+            c->object->setWorldTransform(tr);
+            c->object->setInterpolationWorldTransform(tr);
+            if (c->inWorld) world_->updateSingleAabb(c->object.get());
+        }
+        // A pose that does not compare equal to itself (NaN) is checked again every time.
+        c->poseChainLength = sameExact(p, c->lastPos) && sameExact(q, c->lastRot) ? readChain(c->poseChain, t) : 0;
     }
 }
 

@@ -53,6 +53,16 @@ struct RecordBase {
     int mask = 0;              ///< the layer's row of the collision matrix
 };
 
+/// One level of a hierarchy as a pose check read it: while every level's parent and local pose
+/// are the same bits, the world pose is the same as then and need not be computed again.
+struct PoseLevel {
+    const Transform* transform;
+    Vec3 localPos;
+    Quat localRot;
+    Vec3 localScale;
+};
+constexpr int kPoseChain = 4;  ///< deeper hierarchies are computed in full every time
+
 struct ColliderRecord : RecordBase {
     ColliderRecord() : RecordBase(RecordKind::Collider) {}
     Collider* comp = nullptr;
@@ -68,6 +78,10 @@ struct ColliderRecord : RecordBase {
     Vec3 lastPos{};
     Quat lastRot{};
     Vec3 lastScale{1, 1, 1};
+    /// The hierarchy of an own static object when its pose was last pushed (poseChainLength 0:
+    /// none); see PoseLevel.
+    PoseLevel poseChain[kPoseChain];
+    int poseChainLength = 0;
     Vec3 localCenter{};   ///< centre offset of the shape, scaled, in the collider's frame
     float volume = 0;     ///< m^3, for the automatic centre of mass
     bool trigger() const { return comp && comp->isTrigger(); }
@@ -96,6 +110,10 @@ struct WheelRecord {
     // For the shown pose of an interpolated body.
     float prevSuspensionLength = 0; ///< before the last step
     float lastSpinStep = 0;         ///< radians the last step turned the wheel
+    // The shown pose's steering and camber turns, kept while their angles stay the same bits.
+    bool turnKnown = false;
+    float turnSteer = 0, turnCamber = 0;
+    Quat steerTurn{}, camberTurn{};
 };
 
 struct BodyRecord : RecordBase {
@@ -120,13 +138,6 @@ struct BodyRecord : RecordBase {
     /// The hierarchy the last pose check read (the body's transform, then its parents, up to
     /// kPoseChain levels): while every level's parent and local pose are the same bits, the
     /// world pose is the same as then and need not be computed again. poseChainLength 0: none.
-    struct PoseLevel {
-        const Transform* transform;
-        Vec3 localPos;
-        Quat localRot;
-        Vec3 localScale;
-    };
-    static constexpr int kPoseChain = 4;
     PoseLevel poseChain[kPoseChain];
     int poseChainLength = 0;
     Vec3 poseCheckedPos{};  ///< writtenPos and writtenRot when the chain was read
@@ -342,6 +353,12 @@ private:
     std::vector<Pair> previous_;
     std::unordered_map<std::uint64_t, int> previousIndex_;
     std::vector<ContactPoint> contacts_;
+    struct ContactScratch {
+        int touch;
+        ContactPoint cp;
+    };
+    std::vector<ContactScratch> contactScratch_;  ///< reused each step
+    std::vector<int> touchCounts_;
 
     enum class EventKind : std::uint8_t { CollisionEnter, CollisionStay, CollisionExit, TriggerEnter, TriggerStay, TriggerExit };
     struct Event {

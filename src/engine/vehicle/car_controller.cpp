@@ -683,7 +683,8 @@ void CarWheel::lateUpdate() {
     if (GameObject* m = wheelModel.get()) m->transform().setPositionAndRotation(p, q);
     WheelHit hit;
     bool grounded = w->getGroundHit(hit);
-    float slip = totalSlip();
+    // totalSlip() of the hit just read.
+    float slip = grounded ? std::min(1.5f, std::fabs(hit.forwardSlip) + std::fabs(hit.sidewaysSlip) / 4.0f) : 0.0f;
     for (auto& e : particleEffects)
         if (WheelSmoke* s = e.get()) {
             s->emission = s->preview ? 1.0f : mathf::clamp01(slip * 1.5f - 0.3f);
