@@ -20,7 +20,7 @@ float shareOf(const std::array<float, 2>& r, float value) {
 }  // namespace
 
 float springFor(float position) { return 10000.0f + 90000.0f * position; }
-float damperFor(float position) { return 1000.0f + 9000.0f * position; }
+float damperFor(float position, float damping) { return springFor(position) * damping; }
 
 float suspensionPositionOf(const CarData& data, const CarController* car) {
     const WheelCollider* wheel = car ? car->frontLeftWheel.get() : nullptr;
@@ -29,15 +29,18 @@ float suspensionPositionOf(const CarData& data, const CarController* car) {
     return std::clamp((wheel->suspensionSpring.spring - springFor(0.0f)) / (springFor(1.0f) - springFor(0.0f)), 0.0f, 1.0f);
 }
 
-void applySuspension(CarController& car, float position) {
+void applySuspension(CarController& car, float position, const Baseline& base) {
     car.setFrontSuspensionSpring(springFor(position));
     car.setRearSuspensionSpring(springFor(position));
-    car.setFrontSuspensionDamper(damperFor(position));
-    car.setRearSuspensionDamper(damperFor(position));
+    car.setFrontSuspensionDamper(damperFor(position, base.damping));
+    car.setRearSuspensionDamper(damperFor(position, base.damping));
 }
 
 Baseline Baseline::of(const CarController& car) {
-    return {car.ESPStrength, car.TCSStrength, car.steerHelperLinearVelStrength, car.ABSThreshold, car.brakeTorque};
+    Baseline b{car.ESPStrength, car.TCSStrength, car.steerHelperLinearVelStrength, car.ABSThreshold, car.brakeTorque};
+    if (const WheelCollider* w = car.frontLeftWheel.get(); w && w->suspensionSpring.spring > 0)
+        b.damping = w->suspensionSpring.damper / w->suspensionSpring.spring;
+    return b;
 }
 
 void applyAssists(CarController& car, const CarData& data, const Baseline& base) {
@@ -82,7 +85,7 @@ void applyAll(CarController& car, const CarData& data, const Baseline& base) {
     car.setFrontSuspensionDistance(data.getFrontBodyHeight());
     car.setRearSuspensionDistance(data.getBackBodyHeight());
     if (data.hasCarSettingsSliderValue(Enums::Sliders::Suspension))
-        applySuspension(car, data.getCarSettingsSliderValue(Enums::Sliders::Suspension));
+        applySuspension(car, data.getCarSettingsSliderValue(Enums::Sliders::Suspension), base);
     if (data.hasWheelCambers()) {
         car.setFrontCambers(data.getWheelCambers());
         car.setRearCambers(data.getWheelCambers());

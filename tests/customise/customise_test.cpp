@@ -11,11 +11,13 @@
 #include "content/menu_scenes.h"
 #include "garage/CarTuning.h"
 #include "garage/RealTimeVehicleModification.h"
+#include "garage/SuspensionScript.h"
 #include "garage/VehicleCustomizer.h"
 #include "garage/VehicleWheelsCustomizer.h"
 #include "garage/WheelMoulds.h"
 #include "garage/ar_colorPicker.h"
 #include "platform/engine.h"
+#include "platform/log.h"
 #include "platform/physics.h"
 #include "platform/resources.h"
 #include "platform/vehicle.h"
@@ -175,7 +177,10 @@ TEST_F(CustomiseTest, StoredTuningAndColoursReachANewCopyAndMorePowerIsFaster) {
     auto* ctl = c.getComponent<CarController>();
     EXPECT_NEAR(ctl->TCSStrength, 1.0f, 1e-5f);
     EXPECT_NEAR(ctl->frontLeftWheel.get()->suspensionSpring.spring, 55000.0f, 1.0f);
-    EXPECT_NEAR(ctl->rearRightWheel.get()->suspensionSpring.damper, 5500.0f, 1.0f);
+    // The damper keeps the car's own proportion to the spring.
+    const float ownDamping = c.getComponent<VehicleCustomizer>()->aidBaseline.damping;
+    EXPECT_GT(ownDamping, 0.05f);
+    EXPECT_NEAR(ctl->rearRightWheel.get()->suspensionSpring.damper, 55000.0f * ownDamping, 1.0f);
     auto* paint = c.getComponent<VehicleCustomizer>();
     const Material& body = paint->bodyColorRenderer.get()->material();
     EXPECT_EQ(body.color, (Color{1, 0, 0, 1}));
@@ -324,6 +329,99 @@ TEST_F(CustomiseTest, PagesStackAndBackUnwindsToTheGarageView) {
     EXPECT_EQ(returned, 1);
     EXPECT_NEAR(CarTuning::springFor(0.5f), 55000.0f, 1e-3f);
     EXPECT_NEAR(CarTuning::damperFor(1.0f), 10000.0f, 1e-3f);
+}
+
+TEST_F(CustomiseTest, TheSuspensionSliderGoesOnSmoothlyFromTheCarAsBuilt) {
+    // The first small move of the stiffness slider, from where it shows the car's own springs,
+    // changes spring and damper by about as little as the move: no step on the first touch.
+    for (const std::string& name : content::drive::carAssetNames()) {
+        GameObject& c = car({0, 0.2f, 0}, name);
+        auto* ctl = c.getComponent<CarController>();
+        auto* body = c.getComponent<VehicleCustomizer>();
+        ASSERT_TRUE(ctl && body) << name;
+        const float spring0 = ctl->frontLeftWheel.get()->suspensionSpring.spring;
+        const float damper0 = ctl->frontLeftWheel.get()->suspensionSpring.damper;
+        auto carData = Vantori::GameData::instance()->getCarData(name);
+        const float shown = CarTuning::suspensionPositionOf(*carData, ctl);
+        body->setSuspension(shown + 0.001f);
+        for (const auto& w : {ctl->frontLeftWheel, ctl->rearRightWheel}) {
+            EXPECT_NEAR(w.get()->suspensionSpring.spring, spring0, spring0 * 0.005f) << name;
+            EXPECT_NEAR(w.get()->suspensionSpring.damper, damper0, damper0 * 0.005f) << name;
+        }
+        c.destroy();
+        frames(1);
+    }
+    // A car built with its damper at a tenth of its spring follows the plain figures:
+    // 55000 N/m and 5500 N s/m at half way, on both axles.
+    CarSettings s;
+    s.wheel.suspensionSpring.spring = 40000;
+    s.wheel.suspensionSpring.damper = 4000;
+    GameObject& plain = buildCar(s);
+    auto* ctl = plain.getComponent<CarController>();
+    CarTuning::applySuspension(*ctl, 0.5f, CarTuning::Baseline::of(*ctl));
+    for (const auto& w : {ctl->frontLeftWheel, ctl->frontRightWheel, ctl->rearLeftWheel, ctl->rearRightWheel}) {
+        EXPECT_NEAR(w.get()->suspensionSpring.spring, 55000.0f, 1e-2f);
+        EXPECT_NEAR(w.get()->suspensionSpring.damper, 5500.0f, 1e-2f);
+    }
+}
+
+TEST(VisibleSuspension, TheSpringStretchesBetweenTheAbsorberEnds) {
+    struct Case {
+        float distance, scale;
+    };
+    for (Case k : {Case{0.5953054f, 1.0f}, Case{0.1f, 0.0f}, Case{0.3476527f, 0.5f}, Case{0.05f, 0.0f}, Case{0.0f, 0.0f}})
+        EXPECT_NEAR(SuspensionScript::springScaleFor(k.distance), k.scale, 1e-5f) << "ends " << k.distance << " m apart";
+}
+
+TEST_F(CustomiseTest, CalipersAndAbsorbersRideWithTheWheelButDoNotSpin) {
+    // A part without its wheel says so and switches itself off.
+    GameObject& stray = GameObject::create("Stray_Caliper");
+    auto& lost = stray.addComponent<AbsorberPositioning>();
+    frames(1);
+    EXPECT_TRUE(Log::contains("WheelCollider is not selected for this caliper named Stray_Caliper"));
+    EXPECT_FALSE(lost.enabled());
+
+    GameObject& c = car({0, 0.6f, 0});
+    Transform* wheelObject = c.transform().find("WheelColliders/FrontLeft");
+    ASSERT_NE(wheelObject, nullptr);
+    Transform* pivot = wheelObject->find("1Pivot_Caliper");
+    ASSERT_NE(pivot, nullptr) << "the caliper hangs from a pivot under its wheel";
+    Transform* caliper = pivot->find("Caliper");
+    ASSERT_NE(caliper, nullptr);
+    Transform* wheelModel = c.transform().find("Wheels/FrontLeftWheel");
+    auto* strut = c.transform().find("Suspension_FrontLeft")->gameObject().getComponent<SuspensionScript>();
+    ASSERT_TRUE(wheelModel && strut);
+    auto* ctl = c.getComponent<CarController>();
+    ctl->externalController = true;
+    // Measured in the body's frame: the caliper keeps its place beside the wheel centre while
+    // the wheel travels, and turns with the body, not with the wheel.
+    auto inBody = [&](Vec3 world) { return c.transform().inverseTransformPoint(world); };
+    auto offset = [&] { return inBody(caliper->position()) - inBody(wheelModel->position()); };
+    auto strutLength = [&] { return (strut->AbsorberUp.get()->transform().position() - strut->AbsorberDown.get()->transform().position()).length(); };
+    frames(1);
+    const Vec3 restOffset = offset();
+    const float wheelY0 = inBody(wheelModel->position()).y;
+    // Lower both front heights: the wheel sits higher in the body, the strut gets shorter.
+    const float length0 = strutLength();
+    ctl->setFrontSuspensionDistance(0.05f);
+    frames(90);
+    EXPECT_GT(std::fabs(inBody(wheelModel->position()).y - wheelY0), 0.02f) << "the wheel travelled";
+    EXPECT_NEAR((offset() - restOffset).length(), 0.0f, 1e-3f);
+    EXPECT_LT(strutLength(), length0 - 0.02f);
+    const float springScale = strut->Spring.get()->transform().localScale().z;
+    EXPECT_NEAR(springScale, SuspensionScript::springScaleFor(strutLength()), 0.02f);
+    // The lower end points at the upper one.
+    Vec3 toTop = strut->AbsorberUp.get()->transform().position() - strut->AbsorberDown.get()->transform().position();
+    EXPECT_GT(Vec3::dot(strut->AbsorberDown.get()->transform().forward(), toTop.normalized()), 0.99f);
+    // Driving spins the wheel; the caliper keeps the body's rotation.
+    for (int i = 0; i < 60; ++i) {
+        ctl->gasInput = 1;
+        frames(1);
+    }
+    EXPECT_GT(std::fabs(wheelObject->gameObject().getComponent<WheelCollider>()->rpm()), 10.0f);
+    Quat relative = c.transform().rotation().inverse() * caliper->rotation();
+    Quat built = Quat::euler({-35, 0, 0});
+    EXPECT_GT(std::fabs(Quat::dot(relative, built)), 0.999f);
 }
 
 }  // namespace
