@@ -188,10 +188,19 @@ ChooseDisksAndTyres& carousel(Transform& pg, const std::string& name, const std:
     return list;
 }
 
+/// Takes the wheel pictures the cache did not have, once the garage runs (in a window).
+class WheelIconsOnStart : public Component {
+public:
+    void start() override { prepareWheelIcons(); }
+};
+
 }  // namespace
 
 RealTimeVehicleModification& buildCustomizePages(GameObject& view) {
-    prepareWheelIcons();
+    // What the cache has (or drawings) at once; the renderer's pictures on the first frame,
+    // before any wheel page can open.
+    prepareWheelIcons(kWheelIconVersion, false);
+    GameObject::create("Wheel_Icons").addComponent<WheelIconsOnStart>();
     Transform& v = view.transform();
     std::array<GameObject*, 8> pages{};
 
