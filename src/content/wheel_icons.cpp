@@ -214,7 +214,8 @@ std::shared_ptr<Texture2D> renderWheelIcon(bool disk, int index) {
     const Vec3 centre = (lo + hi) * 0.5f;
     // The wheel's face looks along +x: seen from the front left and a little above, so the
     // spokes and the dish show and, for a tyre, its tread across the top.
-    const float radius = std::max({hi.y - lo.y, hi.z - lo.z}) * 0.5f;
+    // Framed by the sphere round the model, so the barrel behind the face stays in the picture.
+    const float radius = (hi - lo).length() * 0.5f;
     const Vec3 view = Quat::euler({-14, disk ? 62.0f : 50.0f, 0}) * Vec3::forward();
     GameObject& camObject = GameObject::create("Wheel_Icon_Camera", stage.transform());
     Camera& cam = camObject.addComponent<Camera>();
@@ -224,7 +225,7 @@ std::shared_ptr<Texture2D> renderWheelIcon(bool disk, int index) {
     cam.nearClipPlane = 0.1f;
     cam.farClipPlane = 40;
     cam.setEnabled(false);  // drawn only for the picture, never in the game's frame
-    const float distance = radius / std::tan(cam.fieldOfView * 0.5f * mathf::Deg2Rad) * 1.12f;
+    const float distance = radius / std::sin(cam.fieldOfView * 0.5f * mathf::Deg2Rad) * 0.88f;
     camObject.transform().setPosition(centre + view * distance);
     camObject.transform().lookAt(centre);
 

@@ -59,21 +59,31 @@ float engineTorqueFor(const CarData& data, float position, float massKg) {
     return std::max(mapRange(data.enginePowerMinMax, position), 150.0f) * (std::max(massKg, 1.0f) / 1350.0f);
 }
 
+float brakeTorqueFor(const CarData& data, float position, const Baseline& base) {
+    // Stronger brakes scale the car's own brake torque by the asset's figures.
+    float brakes = mapRange(data.brakesPowerMinMax, position);
+    if (data.brakesPowerMinMax[0] > 0 && brakes > 0) return base.brakeTorque * brakes / data.brakesPowerMinMax[0];
+    return base.brakeTorque;
+}
+
+float gearShiftDelayFor(const CarData& data, float position, float own) {
+    // A stronger transmission changes gear faster: 0.2 s at the car's weakest figure.
+    float transmission = mapRange(data.transmissionPowerMinMax, position);
+    if (data.transmissionPowerMinMax[0] > 0 && transmission > 0) return 0.2f * data.transmissionPowerMinMax[0] / transmission;
+    return own;
+}
+
+bool turboOnFor(const CarData& data, float position) { return mapRange(data.turboPowerMinMax, position) > 0.05f; }
+
 void applyPower(CarController& car, const CarData& data, const Baseline& base) {
     float mass = 1350.0f;
     if (Rigidbody* rb = car.rigidbody()) mass = rb->mass();
     else if (auto* rb2 = car.gameObject().getComponent<Rigidbody>()) mass = rb2->mass();
     car.engineTorque = engineTorqueFor(data, data.getCarSettingsSliderValue(Enums::Sliders::EnginePower), mass);
-    float turbo = mapRange(data.turboPowerMinMax, data.getCarSettingsSliderValue(Enums::Sliders::Turbo));
-    car.useTurbo = turbo > 0.05f;
-    // Stronger brakes scale the car's own brake torque by the asset's figures.
-    float brakes = mapRange(data.brakesPowerMinMax, data.getCarSettingsSliderValue(Enums::Sliders::Brakes));
-    car.brakeTorque = base.brakeTorque;
-    if (data.brakesPowerMinMax[0] > 0 && brakes > 0) car.brakeTorque = base.brakeTorque * brakes / data.brakesPowerMinMax[0];
-    // A stronger transmission changes gear faster: 0.2 s at the car's weakest figure.
-    float transmission = mapRange(data.transmissionPowerMinMax, data.getCarSettingsSliderValue(Enums::Sliders::Transmission));
-    if (data.transmissionPowerMinMax[0] > 0 && transmission > 0)
-        car.gearShiftingDelay = 0.2f * data.transmissionPowerMinMax[0] / transmission;
+    car.useTurbo = turboOnFor(data, data.getCarSettingsSliderValue(Enums::Sliders::Turbo));
+    car.brakeTorque = brakeTorqueFor(data, data.getCarSettingsSliderValue(Enums::Sliders::Brakes), base);
+    car.gearShiftingDelay =
+        gearShiftDelayFor(data, data.getCarSettingsSliderValue(Enums::Sliders::Transmission), car.gearShiftingDelay);
 }
 
 void applyEngineBalance(CarController& car, float position) {

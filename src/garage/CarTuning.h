@@ -53,5 +53,11 @@ void applyAll(engine::CarController& car, const CarData& data, const Baseline& b
 /// Engine torque at the crank for an engine-power position; heavier cars get more, as the
 /// car templates do.
 float engineTorqueFor(const CarData& data, float position, float massKg);
+/// Brake torque per wheel (N m) for a brakes position: the car's own at the weakest.
+float brakeTorqueFor(const CarData& data, float position, const Baseline& base);
+/// Gear change time (s) for a transmission position; `own` when the car has no figures.
+float gearShiftDelayFor(const CarData& data, float position, float own);
+/// Whether a turbo position switches the turbo on.
+bool turboOnFor(const CarData& data, float position);
 
 }  // namespace CarTuning

@@ -10,6 +10,7 @@
 #include "content/drive_content.h"
 #include "content/menu_scenes.h"
 #include "garage/CarTuning.h"
+#include "garage/MainMenuManager.h"
 #include "garage/RealTimeVehicleModification.h"
 #include "garage/SuspensionScript.h"
 #include "garage/VehicleCustomizer.h"
@@ -19,6 +20,7 @@
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/physics.h"
+#include "platform/ui.h"
 #include "platform/resources.h"
 #include "platform/vehicle.h"
 #include "state/CarData.h"
@@ -422,6 +424,142 @@ TEST_F(CustomiseTest, CalipersAndAbsorbersRideWithTheWheelButDoNotSpin) {
     Quat relative = c.transform().rotation().inverse() * caliper->rotation();
     Quat built = Quat::euler({-35, 0, 0});
     EXPECT_GT(std::fabs(Quat::dot(relative, built)), 0.999f);
+}
+
+/// The garage with its customise view open on the shown (starter) car.
+class CustomisePagesTest : public CustomiseTest {
+protected:
+    RealTimeVehicleModification* panel = nullptr;
+    void SetUp() override {
+        CustomiseTest::SetUp();
+        loadNow("Garage");
+        frames(2);
+        for (Component* c : detail::allComponents())
+            if (auto* p = dynamic_cast<RealTimeVehicleModification*>(c)) panel = p;
+        ASSERT_NE(panel, nullptr);
+        panel->gameObject().setActive(true);
+        frames(1);
+    }
+    void open(Enums::Menus page) {
+        panel->setActiveSubmenu(static_cast<int>(page));
+        frames(2);
+    }
+    static Slider& slider(const std::string& name) {
+        GameObject* g = GameObject::find(name);
+        EXPECT_NE(g, nullptr) << name;
+        return *g->getComponent<Slider>();
+    }
+    static std::string readout(const std::string& slider) {
+        GameObject* g = GameObject::find(slider + "_Value");
+        return g ? g->getComponent<Text>()->text() : "(none)";
+    }
+};
+
+TEST_F(CustomisePagesTest, EverySliderShowsItsValueAsItMoves) {
+    // The starter car: wheels 0.5 m at the largest size of 2, heights 0.2 .. 0.45 m, camber
+    // -10 .. 10 degrees, engine figures 260 .. 360, brakes 1500 .. 2100, gears 3.5 .. 4.1.
+    struct Case {
+        Enums::Menus page;
+        const char* slider;
+        float value;
+        const char* shows;
+    };
+    // Until the player sets a height, the car's own shows (the starter car stands at 32 cm).
+    open(Enums::Menus::SuspensionPage);
+    EXPECT_EQ(readout("Front_Height_Slider"), "32 cm");
+    for (Case k : {Case{Enums::Menus::ChooseWheelsPage, "Wheel_Size_Slider", 1.5f, "75 cm"},
+                   Case{Enums::Menus::ChooseWheelsPage, "Camber_Slider", 0.75f, "+5.0\xC2\xB0"},
+                   Case{Enums::Menus::ChooseWheelsPage, "Camber_Slider", 0.5f, "0.0\xC2\xB0"},
+                   Case{Enums::Menus::SuspensionPage, "Front_Height_Slider", 1.0f, "45 cm"},
+                   Case{Enums::Menus::SuspensionPage, "Back_Height_Slider", 0.4f, "30 cm"},
+                   Case{Enums::Menus::SuspensionPage, "Wheel_Width_Slider", 0.5f, "150 %"},
+                   Case{Enums::Menus::SuspensionPage, "Stiffness_Slider", 0.5f, "55 kN/m"},
+                   Case{Enums::Menus::SystemsPage, "Anti_Roll_Slider", 0.3f, "30 %"},
+                   Case{Enums::Menus::SystemsPage, "Steering_Assist_Slider", 1.0f, "100 %"},
+                   Case{Enums::Menus::TechnicalPage, "Engine_Power_Slider", 1.0f, "+38 %"},
+                   Case{Enums::Menus::TechnicalPage, "Engine_Power_Slider", 0.0f, "0 %"},
+                   Case{Enums::Menus::TechnicalPage, "Turbo_Slider", 0.0f, "OFF"},
+                   Case{Enums::Menus::TechnicalPage, "Turbo_Slider", 0.5f, "50 %"},
+                   Case{Enums::Menus::TechnicalPage, "Brakes_Slider", 0.5f, "+20 %"},
+                   Case{Enums::Menus::TechnicalPage, "Transmission_Slider", 1.0f, "0.17 s"}}) {
+        open(k.page);
+        slider(k.slider).setValue(k.value);
+        frames(1);
+        EXPECT_EQ(readout(k.slider), k.shows) << k.slider << " at " << k.value;
+    }
+    // While a finger drags the stiffness slider, its value follows before the finger lifts.
+    open(Enums::Menus::SuspensionPage);
+    Slider& stiff = slider("Stiffness_Slider");
+    stiff.setValue(0.0f);
+    frames(1);
+    EXPECT_EQ(readout("Stiffness_Slider"), "10 kN/m");
+    Ui::layout();
+    Rect r = stiff.rectTransform()->screenRect();
+    Vec2 from{r.x + 4, r.y + r.height * 0.5f}, to{r.x + r.width - 4, r.y + r.height * 0.5f};
+    Ui::pointerDown(7, from);
+    frames(1);
+    for (int i = 1; i <= 4; ++i) {
+        Ui::pointerMove(7, from + (to - from) * (static_cast<float>(i) / 4.0f));
+        frames(1);
+    }
+    EXPECT_EQ(readout("Stiffness_Slider"), "100 kN/m") << "before the finger lifts";
+    Ui::pointerUp(7, to);
+    frames(1);
+}
+
+TEST_F(CustomisePagesTest, AFocusedColourWheelMovesItsPointerByKeysAndStick) {
+    open(Enums::Menus::BodyAndGlassColorPage);
+    GameObject* wheel = GameObject::find("Body_Color_Wheel");
+    ASSERT_NE(wheel, nullptr);
+    auto* picker = wheel->getComponent<ar_colorPicker>();
+    auto* pointer = picker->pointer.get()->getComponent<RectTransform>();
+    const float rim = wheel->getComponent<RectTransform>()->width() * 0.5f;  // canvas units
+    MainMenuManager* hub = MainMenuManager::running();
+    ASSERT_NE(hub, nullptr);
+    const Material& body = hub->CurrentCustomizableVehicle()->bodyColorRenderer.get()->material();
+    auto hold = [&](Key k, int n) {
+        Input::setKey(k, true);
+        frames(n);
+        Input::setKey(k, false);
+        frames(1);
+    };
+    // Not focused: the arrow keys are the camera's.
+    Vec2 start = pointer->anchoredPosition();
+    hold(Key::Right, 20);
+    EXPECT_EQ(pointer->anchoredPosition(), start);
+    EXPECT_FALSE(GameObject::find("Body_Color_Wheel_Focus")) << "no focus ring yet";
+
+    Ui::setFocused(picker);
+    frames(1);
+    EXPECT_NE(GameObject::find("Body_Color_Wheel_Focus"), nullptr) << "the focused wheel shows its ring";
+    EXPECT_EQ(ar_colorPicker::focusedWheel(), picker);
+    const Color before = body.color;
+    // Half a second of the right arrow: 0.4 of the radius to the right, the car repainted.
+    hold(Key::Right, 30);
+    Vec2 moved = pointer->anchoredPosition() - start;
+    EXPECT_NEAR(moved.x, rim * ar_colorPicker::kPointerSpeed * 0.5f, rim * 0.05f);
+    EXPECT_NEAR(moved.y, 0.0f, 1e-3f);
+    EXPECT_NE(body.color, before);
+    // Enter on the focused wheel is no tap at its centre.
+    Vec2 here = pointer->anchoredPosition();
+    hold(Key::Enter, 1);
+    EXPECT_EQ(pointer->anchoredPosition(), here);
+    // The left stick pushed up for three seconds ends on the rim, never beyond it.
+    Input::setGamepad(true);
+    Input::setGamepadAxis(GamepadAxis::LeftY, -1.0f);
+    frames(30);
+    EXPECT_GT(pointer->anchoredPosition().y, here.y + rim * 0.3f);
+    frames(150);
+    Input::setGamepadAxis(GamepadAxis::LeftY, 0.0f);
+    frames(1);
+    EXPECT_NEAR(pointer->anchoredPosition().length(), rim, rim * 0.01f);
+    // The focus moves on: the ring goes and the keys leave the pointer alone.
+    Ui::setFocused(nullptr);
+    frames(1);
+    here = pointer->anchoredPosition();
+    hold(Key::Left, 20);
+    EXPECT_EQ(pointer->anchoredPosition(), here);
+    EXPECT_FALSE(GameObject::find("Body_Color_Wheel_Focus"));
 }
 
 }  // namespace
