@@ -92,7 +92,8 @@ void ar_colorPicker::onEnable() {
     if (Slider* s = m_SliderValue.get()) s->setValueWithoutNotify(car->getColorPickerSliderPointerPosition(colorParts));
     if (colorParts == Enums::Colors::Disk)
         if (CarController* c = car_.get()) c->setWheelSmokeParticles(true);
-    sample();
+    untouched_ = !car->hasColorPickerPointerPosition(colorParts);
+    if (!untouched_) sample();
 }
 
 void ar_colorPicker::onDisable() {
@@ -102,7 +103,7 @@ void ar_colorPicker::onDisable() {
         if (CarController* c = car_.get()) c->setWheelSmokeParticles(false);
     if (Slider* s = m_SliderValue.get()) s->onValueChanged.removeAllListeners();
     auto car = GameManager::Instance().carDataHolder();
-    if (!car) return;
+    if (!car || untouched_) return;
     car->setCarSpecificColor(colorParts, newColor);
     car->setColorPickerPointerPosition(colorParts, pointerLocal());
     if (Slider* s = m_SliderValue.get()) car->setColorPickerSliderPointerPosition(colorParts, s->value());
@@ -185,6 +186,7 @@ void ar_colorPicker::sample() {
 }
 
 void ar_colorPicker::applyColour() {
+    untouched_ = false;
     if (CarController* c = car_.get()) {
         // The car stands still while it is painted.
         c->engineRunning = false;

@@ -78,6 +78,9 @@ private:
     engine::Ref<engine::CarController> car_;
     engine::Ref<VehicleCustomizer> vehicleCustomizer_;
     engine::Color sampled_{1, 1, 1, 1};
+    /// Opened on a part the player never painted: it keeps the car's own colour (which the
+    /// wheel may not hold, such as dark glass) until the pointer or the slider first moves.
+    bool untouched_ = false;
     void sample();
     void applyColour();
     engine::Vec2 pointerLocal() const;

@@ -562,4 +562,33 @@ TEST_F(CustomisePagesTest, AFocusedColourWheelMovesItsPointerByKeysAndStick) {
     EXPECT_FALSE(GameObject::find("Body_Color_Wheel_Focus"));
 }
 
+TEST_F(CustomisePagesTest, OpeningAPaintPageLeavesAnUnpaintedCarAsItIs) {
+    // The starter car's dark, see-through glass is no colour of the wheel (whose colours are
+    // all at full brightness); opening and closing the page must not repaint it.
+    MainMenuManager* hub = MainMenuManager::running();
+    ASSERT_NE(hub, nullptr);
+    const Material& glass = hub->CurrentCustomizableVehicle()->windowGlassRenderer.get()->material();
+    auto car = Vantori::GameData::instance()->getCarData("Jeep Wrangler");
+    const Color own = car->getCarSpecificColor(Enums::Colors::Glass);
+    for (int round = 0; round < 2; ++round) {
+        open(Enums::Menus::BodyAndGlassColorPage);
+        EXPECT_EQ(glass.color, own) << "opened, round " << round;
+        panel->back();
+        frames(1);
+        EXPECT_EQ(glass.color, own) << "closed, round " << round;
+        EXPECT_FALSE(car->hasColorPickerPointerPosition(Enums::Colors::Glass));
+    }
+    // The slider then changes only how see-through the car's own glass is.
+    open(Enums::Menus::BodyAndGlassColorPage);
+    slider("Glass_Color_Wheel_Slider").setValue(0.9f);
+    EXPECT_EQ(glass.color, (Color{own.r, own.g, own.b, 0.9f}));
+    // Once painted, a page opened again shows the stored colour exactly.
+    panel->back();
+    frames(1);
+    const Color stored = car->getCarSpecificColor(Enums::Colors::Glass);
+    EXPECT_EQ(stored, glass.color);
+    open(Enums::Menus::BodyAndGlassColorPage);
+    EXPECT_NEAR(glass.color.a, 0.9f, 1e-5f);
+}
+
 }  // namespace
