@@ -66,6 +66,12 @@ bool ScriptRunner::runPlayerInput(const std::vector<std::string>& w) {
     return true;
 }
 
+GameObject* ScriptRunner::findControl(const std::string& name) {
+    for (RectTransform* rt : findObjectsOfType<RectTransform>())
+        if (GameObject& g = rt->gameObject(); g.name() == name && g.activeInHierarchy() && !g.isDoomed()) return &g;
+    return GameObject::find(name);
+}
+
 void ScriptRunner::runScreenshot(const std::vector<std::string>& w) {
     if (w.size() < 2 || w[1].empty()) malformed("screenshot needs a file name");
     if (w.size() > 2) malformed("unexpected '" + w[2] + "' after screenshot");
@@ -121,7 +127,7 @@ void ScriptRunner::runTap(const std::vector<std::string>& w) {
         at = toScreen(x, y);
     } else {
         Ui::layout();
-        GameObject* g = GameObject::find(w[1]);
+        GameObject* g = findControl(w[1]);
         RectTransform* rt = g && g->activeInHierarchy() ? g->getComponent<RectTransform>() : nullptr;
         if (!rt) failed("there is no control named '" + w[1] + "' on the screen");
         at = rt->screenRect().center();
@@ -142,7 +148,7 @@ void ScriptRunner::runDrag(const std::vector<std::string>& w) {
     if (w.size() > 5) malformed("unexpected '" + w[5] + "' after drag");
     if (std::fabs(dx) > 1e5 || std::fabs(dy) > 1e5) malformed("a drag moves at most 100000 pixels each way");
     Ui::layout();
-    GameObject* g = GameObject::find(w[1]);
+    GameObject* g = findControl(w[1]);
     RectTransform* rt = g && g->activeInHierarchy() ? g->getComponent<RectTransform>() : nullptr;
     if (!rt) failed("there is no control named '" + w[1] + "' on the screen");
     const Vec2 from = rt->screenRect().center();
@@ -169,7 +175,7 @@ std::string ScriptRunner::controlQuery(const std::vector<std::string>& w, size_t
     if (!known) malformed("the control query ends in visible, onscreen, tappable, x, y, w or h, not '" + what + "'");
 
     Ui::layout();
-    GameObject* g = GameObject::find(name);
+    GameObject* g = findControl(name);
     RectTransform* rt = g && g->activeInHierarchy() ? g->getComponent<RectTransform>() : nullptr;
     const Vec2 screen = Input::screenSize();
     Rect r = rt ? rt->screenRect() : Rect{};

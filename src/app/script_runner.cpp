@@ -277,7 +277,7 @@ void ScriptRunner::run(const std::vector<std::string>& w) {
         if (w.size() > n) malformed("unexpected '" + w[n] + "' after " + cmd);
     };
     auto control = [&](const std::string& name) -> GameObject& {
-        GameObject* g = GameObject::find(name);
+        GameObject* g = findControl(name);
         if (!g) failed("there is no active control named '" + name + "'");
         return *g;
     };

@@ -40,6 +40,10 @@
 #include <string>
 #include <vector>
 
+namespace engine {
+class GameObject;
+}
+
 namespace app {
 
 class ScriptRunner {
@@ -74,6 +78,10 @@ public:
     /// Splits a line into words; double quotes group blanks, \" and \\ escape. False when a
     /// quote is left open.
     static bool tokenize(const std::string& line, std::vector<std::string>& words);
+    /// The control a press, hold, tap or drag of NAME means: an on-screen control of that name
+    /// (an active object with a RectTransform) before any other active object that shares it,
+    /// as a finger can only touch what is on the screen; nullptr when there is none.
+    static engine::GameObject* findControl(const std::string& name);
 
 private:
     struct Failure {

@@ -59,6 +59,7 @@ void clearBackdrop(Texture2D& t) {
 }  // namespace
 
 void setPictureRenderer(PictureRenderer r) { renderer() = std::move(r); }
+const PictureRenderer& pictureRenderer() { return renderer(); }
 
 std::string carIconFile(const std::string& carName) {
     return Paths::join(Paths::join(Paths::join(Paths::dataDir(), "icons"), kIconVersion), carName + ".png");

@@ -22,6 +22,8 @@ inline constexpr int carIconHeight = 180;  ///< pixels
 /// Renders what a camera sees into a picture; the windowed game gives the window's renderer.
 using PictureRenderer = std::function<std::shared_ptr<engine::Texture2D>(engine::Camera&, int, int)>;
 void setPictureRenderer(PictureRenderer renderer);
+/// The renderer set last (empty in a headless run).
+const PictureRenderer& pictureRenderer();
 
 /// The cached icon file of a car.
 std::string carIconFile(const std::string& carName);

@@ -20,6 +20,7 @@
 #include "content/drive_content.h"
 #include "content/drive_parts.h"
 #include "content/wheel_moulds.h"
+#include "garage/SuspensionScript.h"
 #include "garage/VehicleCustomizer.h"
 #include "pickups/BodyCollisonScript.h"
 #include "pickups/WheelContactScript.h"
@@ -437,6 +438,69 @@ void addLamps(GameObject& root, Transform& lt, const Shell& sh) {
     }
 }
 
+/// The coil spring (along +z, SuspensionScript::kSpringModelLength long) and the absorber's
+/// tube and rod, shared by every car.
+struct StrutMeshes {
+    std::shared_ptr<Mesh> tube, rod, coil;
+};
+const StrutMeshes& strutMeshes() {
+    static const StrutMeshes m = [] {
+        StrutMeshes out;
+        MeshBuilder tube, rod, coil;
+        tube.cylinder({0, 0, 0.14f}, {0.07f, 0.26f, 0.07f}, {90, 0, 0});
+        tube.cylinder({0, 0, 0.0f}, {0.11f, 0.03f, 0.11f}, {90, 0, 0});  // the top mount
+        rod.cylinder({0, 0, 0.17f}, {0.026f, 0.34f, 0.026f}, {90, 0, 0});
+        rod.cylinder({0, 0, 0.0f}, {0.06f, 0.05f, 0.06f}, {0, 0, 90});  // the eye on the hub
+        const float turns = 6, segments = 14, len = SuspensionScript::kSpringModelLength, coilR = 0.055f;
+        const float total = turns * segments;
+        for (int i = 0; i < static_cast<int>(total); ++i) {
+            float a0 = 2 * 3.14159265f * static_cast<float>(i) / segments;
+            float a1 = 2 * 3.14159265f * static_cast<float>(i + 1) / segments;
+            Vec3 p{coilR * std::cos(a0), coilR * std::sin(a0), len * static_cast<float>(i) / total};
+            Vec3 q{coilR * std::cos(a1), coilR * std::sin(a1), len * static_cast<float>(i + 1) / total};
+            Vec3 d = q - p;
+            coil.add(*unitBox(), (p + q) * 0.5f, {0.016f, 0.016f, d.length() * 1.15f}, Quat::lookRotation(d, Vec3{0, 0, 1}));
+        }
+        out.tube = tube.take("AbsorberTube");
+        out.rod = rod.take("AbsorberRod");
+        out.coil = coil.take("Spring");
+        return out;
+    }();
+    return m;
+}
+
+/// A wheel's suspension group: the absorber from the body down to the inner side of the wheel
+/// with its coil spring, kept between body and wheel by SuspensionScript.
+void addStrut(Transform& r, const char* wheelName, Transform& wheelModel, float side, float tyreWidth, float maxTop,
+              CarWheel* wheel) {
+    static const auto tubeMat = material({0.12f, 0.12f, 0.13f, 1}, 0.4f, 0.6f);
+    static const auto rodMat = material({0.7f, 0.71f, 0.74f, 1}, 0.8f, 0.9f);
+    static const auto coilMat = material({0.85f, 0.62f, 0.08f, 1}, 0.5f, 0.5f);
+    const StrutMeshes& m = strutMeshes();
+    Vec3 hub = wheelModel.localPosition();
+    GameObject& group = GameObject::create(std::string("Suspension_") + wheelName, r);
+    group.setLayer(kCarLayer);
+    // Inboard of the tyre even at its widest, leaning in a little towards the top.
+    const float inboard = std::max(tyreWidth, 0.22f) * 0.8f + 0.06f;
+    GameObject& up = GameObject::create("AbsorberUp", group.transform());
+    up.setLayer(kCarLayer);
+    up.transform().setLocalPosition({hub.x - side * (inboard + 0.06f), std::min(hub.y + 0.56f, maxTop), hub.z});
+    part(&up.transform(), "Tube", m.tube, tubeMat, {}).castShadows = false;
+    GameObject& spring = GameObject::create("Spring", up.transform());
+    spring.setLayer(kCarLayer);
+    spring.transform().setLocalPosition({0, 0, SuspensionScript::kEndPieces * 0.5f});
+    part(&spring.transform(), "Coil", m.coil, coilMat, {}).castShadows = false;
+    GameObject& down = GameObject::create("AbsorberDown", group.transform());
+    down.setLayer(kCarLayer);
+    down.transform().setLocalPosition({hub.x - side * inboard, hub.y, hub.z});
+    part(&down.transform(), "Rod", m.rod, rodMat, {}).castShadows = false;
+    down.addComponent<AbsorberPositioning>().wheelCollider = Ref<CarWheel>(wheel);
+    auto& script = group.addComponent<SuspensionScript>();
+    script.AbsorberUp = Ref<GameObject>(up);
+    script.AbsorberDown = Ref<GameObject>(down);
+    script.Spring = Ref<GameObject>(spring);
+}
+
 /// Tyre, disk and brake disk in each wheel holder; the caliper beside the wheel, on the wheel
 /// collider's object, so it does not spin.
 void addWheelLooks(Transform& r, const CarSettings& s, const CarStyle& style, const Paint& paint, VehicleCustomizer& customizer) {
@@ -462,6 +526,12 @@ void addWheelLooks(Transform& r, const CarSettings& s, const CarStyle& style, co
                              {0.06f, radius * 0.5f, radius * 0.42f}, {-35, 0, 0});
         caliper.castShadows = false;
         customizer.caliperRenderers.push_back(Ref<MeshRenderer>(caliper));
+        CarWheel* wheel = collider->gameObject().getComponent<CarWheel>();
+        // The caliper rides up and down with the wheel but does not spin with it.
+        caliper.gameObject().addComponent<AbsorberPositioning>().wheelCollider = Ref<CarWheel>(wheel);
+        // The strut's top stays well inside the body, whatever its shape.
+        addStrut(r, names[i], *holder->parent(), side, style.tyreWidth, style.car.bodyBottom + style.car.bodySize.y * 0.7f,
+                 wheel);
     }
 }
 

@@ -26,6 +26,7 @@
 #include "content/service_objects.h"
 #include "content/settings_panels.h"
 #include "garage/CameraController.h"
+#include "garage/ar_colorPicker.h"
 #include "garage/GaragePlayerScript.h"
 #include "garage/MenuItemScript.h"
 #include "garage/VehicleCustomizer.h"
@@ -487,10 +488,12 @@ public:
         CameraController* cam = CameraController::Instance();
         if (cam) {
             float x = 0, y = 0;
-            if (Input::getKey(Key::Left)) x -= 1;
-            if (Input::getKey(Key::Right)) x += 1;
-            if (Input::getKey(Key::Up)) y += 1;
-            if (Input::getKey(Key::Down)) y -= 1;
+            // A focused colour wheel takes the arrow keys for its pointer.
+            const bool arrows = ar_colorPicker::focusedWheel() == nullptr;
+            if (arrows && Input::getKey(Key::Left)) x -= 1;
+            if (arrows && Input::getKey(Key::Right)) x += 1;
+            if (arrows && Input::getKey(Key::Up)) y += 1;
+            if (arrows && Input::getKey(Key::Down)) y -= 1;
             x += Input::getGamepadAxis(GamepadAxis::RightX);
             y -= Input::getGamepadAxis(GamepadAxis::RightY);
             if (std::abs(x) > 0.15f || std::abs(y) > 0.15f) cam->orbitBy(Vec2{x, y} * (Time::deltaTime() * 6.0f));

@@ -1,10 +1,18 @@
 #include "content/wheel_icons.h"
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <numbers>
+#include <set>
 #include <string>
+#include <vector>
 
+#include "content/car_icons.h"
 #include "garage/WheelMoulds.h"
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/paths.h"
 #include "platform/render.h"
 #include "platform/resources.h"
 
@@ -14,7 +22,7 @@ using namespace engine;
 
 namespace {
 
-constexpr int kSize = 128;
+constexpr int kSize = wheelIconSize;
 constexpr float kPi = std::numbers::pi_v<float>;
 
 /// Paints each pixel whose centre, in wheel units (-1..1, tyre outer radius 1), `shade` gives a
@@ -104,23 +112,188 @@ std::shared_ptr<Texture2D> tyreIcon(int index) {
     });
 }
 
+/// Far below every scene and away from the car icons' stage, so nothing else is in the picture.
+const Vec3 kStage{0, -3400, 0};
+const Color kBackdrop{0.04f, 0.09f, 0.16f, 1};
+
+/// The backdrop colour as the renderer shows it (the picture's corner) becomes transparent.
+void clearBackdrop(Texture2D& t) {
+    std::vector<Color32> px = t.pixels32();
+    if (px.empty()) return;
+    Color32 key = px.front();
+    for (Color32& c : px) {
+        int d = std::abs(c.r - key.r) + std::abs(c.g - key.g) + std::abs(c.b - key.b);
+        if (d <= 6) c.a = 0;
+        else if (d <= 24) c.a = static_cast<unsigned char>(255 * (d - 6) / 18);
+    }
+    t.setPixels32(px);
+    t.apply();
+}
+
+/// While a picture is taken: only its own lights, a neutral studio ambient and no fog.
+class Studio {
+public:
+    Studio() : saved_(RenderSettings::environment()) {
+        for (Light* l : std::vector<Light*>(Light::all()))
+            if (l->enabled()) {
+                off_.push_back(Ref<Light>(l));
+                l->setEnabled(false);
+            }
+        RenderSettings::Environment& e = RenderSettings::environment();
+        e.ambientSky = {0.62f, 0.66f, 0.74f, 1};
+        e.ambientEquator = {0.5f, 0.5f, 0.52f, 1};
+        e.ambientGround = {0.22f, 0.22f, 0.24f, 1};
+        e.ambientIntensity = 0.9f;
+        e.fog = false;
+    }
+    ~Studio() {
+        RenderSettings::environment() = saved_;
+        for (auto& l : off_)
+            if (Light* light = l.get()) light->setEnabled(true);
+    }
+    Studio(const Studio&) = delete;
+    Studio& operator=(const Studio&) = delete;
+
+private:
+    RenderSettings::Environment saved_;
+    std::vector<Ref<Light>> off_;
+};
+
+std::string iconName(bool disk, int index) { return (disk ? "Disk" : "Tyre") + std::to_string(index); }
+
+/// The pictures under their resource paths that are drawings, not the renderer's.
+std::set<std::string>& drawnPaths() {
+    static std::set<std::string> s;
+    return s;
+}
+
 }  // namespace
 
-void prepareWheelIcons() {
-    for (int i = 0; i < WheelMoulds::diskCount; ++i) {
-        std::string path = "Wheels/Sprites/Disk" + std::to_string(i);
-        if (Resources::findAsset<Texture2D>(path)) continue;
-        auto t = diskIcon(i);
-        t->name = path;
-        Resources::putAsset<Texture2D>(path, t);
+std::string wheelIconFile(const std::string& name, const std::string& version) {
+    return Paths::join(Paths::join(Paths::join(Paths::dataDir(), "icons"), version), name + ".png");
+}
+
+std::shared_ptr<Texture2D> drawWheelIcon(bool disk, int index) {
+    auto t = disk ? diskIcon(index) : tyreIcon(index);
+    t->name = "Wheels/Sprites/" + iconName(disk, index);
+    return t;
+}
+
+std::shared_ptr<Texture2D> renderWheelIcon(bool disk, int index) {
+    if (!pictureRenderer()) return nullptr;
+    auto prefab = Resources::load(disk ? WheelMoulds::diskPath(index) : WheelMoulds::tyrePath(index));
+    if (!prefab) return nullptr;
+    Studio studio;
+    GameObject& stage = GameObject::create("Wheel_Icon_Stage");
+    stage.transform().setPosition(kStage);
+    GameObject* model = instantiate(*prefab, kStage, Quat{}, &stage.transform());
+    if (!model) {
+        stage.destroy();
+        return nullptr;
     }
-    for (int i = 0; i < WheelMoulds::tyreCount; ++i) {
-        std::string path = "Wheels/Sprites/Tyre" + std::to_string(i);
-        if (Resources::findAsset<Texture2D>(path)) continue;
-        auto t = tyreIcon(i);
-        t->name = path;
-        Resources::putAsset<Texture2D>(path, t);
+    model->setActive(true);
+    if (!disk) {
+        // Black rubber reads as a hole on the dark shop cards: the picture's tyre is a lighter
+        // charcoal, so its tread and sidewall show.
+        for (MeshRenderer* r : model->getComponentsInChildren<MeshRenderer>()) {
+            Material& m = r->material();
+            if (m.color.r < 0.2f) m.color = {m.color.r * 4.0f, m.color.g * 4.0f, m.color.b * 4.2f, m.color.a};
+        }
     }
+    Vec3 lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
+    for (MeshRenderer* r : model->getComponentsInChildren<MeshRenderer>()) {
+        Mesh::Bounds b = r->worldBounds();
+        lo = Vec3::min(lo, b.min());
+        hi = Vec3::max(hi, b.max());
+    }
+    if (lo.x > hi.x) {
+        stage.setActive(false);
+        stage.destroy();
+        return nullptr;
+    }
+    const Vec3 centre = (lo + hi) * 0.5f;
+    // The wheel's face looks along +x: seen from the front left and a little above, so the
+    // spokes and the dish show and, for a tyre, its tread across the top.
+    // Framed by the sphere round the model, so the barrel behind the face stays in the picture.
+    const float radius = (hi - lo).length() * 0.5f;
+    const Vec3 view = Quat::euler({-14, disk ? 62.0f : 50.0f, 0}) * Vec3::forward();
+    GameObject& camObject = GameObject::create("Wheel_Icon_Camera", stage.transform());
+    Camera& cam = camObject.addComponent<Camera>();
+    cam.fieldOfView = 24;
+    cam.clearFlags = CameraClearFlags::SolidColor;
+    cam.backgroundColor = kBackdrop;
+    cam.nearClipPlane = 0.1f;
+    cam.farClipPlane = 40;
+    cam.setEnabled(false);  // drawn only for the picture, never in the game's frame
+    const float distance = radius / std::sin(cam.fieldOfView * 0.5f * mathf::Deg2Rad) * 0.88f;
+    camObject.transform().setPosition(centre + view * distance);
+    camObject.transform().lookAt(centre);
+
+    GameObject& key = GameObject::create("Wheel_Icon_Key_Light", stage.transform());
+    key.transform().setRotation(Quat::lookRotation(Vec3{-0.55f, -0.6f, 0.35f}.normalized(), Vec3::up()));
+    Light& keyLight = key.addComponent<Light>();
+    keyLight.type = LightType::Directional;
+    keyLight.intensity = disk ? 1.15f : 1.6f;
+    keyLight.shadows = LightShadows::None;
+    GameObject& fill = GameObject::create("Wheel_Icon_Fill_Light", stage.transform());
+    fill.transform().setPosition(centre + view * (distance * 0.6f) + Vec3{0, radius * 1.5f, 0});
+    Light& fillLight = fill.addComponent<Light>();
+    fillLight.type = LightType::Point;
+    fillLight.range = distance * 2.5f;
+    fillLight.intensity = disk ? 0.7f : 1.0f;
+
+    std::shared_ptr<Texture2D> picture = pictureRenderer()(cam, wheelIconSize, wheelIconSize);
+    stage.setActive(false);  // out of the game's frame at once; gone at the end of it
+    stage.destroy();
+    if (!picture) return nullptr;
+    clearBackdrop(*picture);
+    // A picture with nothing on it (the model was not drawn) is no icon.
+    const auto px = picture->pixels32();
+    if (std::none_of(px.begin(), px.end(), [](const Color32& c) { return c.a == 255; })) return nullptr;
+    picture->wrapMode = TextureWrapMode::Clamp;
+    picture->name = "Wheels/Sprites/" + iconName(disk, index);
+    return picture;
+}
+
+int prepareWheelIcons(const std::string& version, bool render) {
+    namespace fs = std::filesystem;
+    // Pictures of an earlier version are of no more use.
+    std::error_code ec;
+    fs::path root = Paths::join(Paths::dataDir(), "icons");
+    for (const auto& entry : fs::directory_iterator(root, ec)) {
+        const std::string folder = entry.path().filename().string();
+        if (entry.is_directory() && folder.rfind("wheels-", 0) == 0 && folder != version) fs::remove_all(entry.path(), ec);
+    }
+    const bool canRender = render && static_cast<bool>(pictureRenderer());
+    int rendered = 0;
+    auto prepare = [&](bool disk, int index) {
+        const std::string name = iconName(disk, index);
+        const std::string path = "Wheels/Sprites/" + name;
+        const bool drawn = drawnPaths().count(path) > 0;
+        if (Resources::findAsset<Texture2D>(path) && !(drawn && canRender)) {
+            if (!drawn) ++rendered;
+            return;
+        }
+        const std::string file = wheelIconFile(name, version);
+        std::shared_ptr<Texture2D> icon = Texture2D::loadFile(file);
+        if (icon && (icon->width() != wheelIconSize || icon->height() != wheelIconSize)) icon = nullptr;
+        if (!icon && canRender) {
+            icon = renderWheelIcon(disk, index);
+            if (icon && !icon->savePng(file)) Log::error("wheel icons: cannot write " + file + "; taken again next start");
+        }
+        if (icon) {
+            ++rendered;
+            drawnPaths().erase(path);
+        } else {
+            icon = drawWheelIcon(disk, index);
+            drawnPaths().insert(path);
+        }
+        icon->name = path;
+        Resources::putAsset<Texture2D>(path, icon);
+    };
+    for (int i = 0; i < WheelMoulds::diskCount; ++i) prepare(true, i);
+    for (int i = 0; i < WheelMoulds::tyreCount; ++i) prepare(false, i);
+    return rendered;
 }
 
 }  // namespace content

@@ -20,7 +20,7 @@ float shareOf(const std::array<float, 2>& r, float value) {
 }  // namespace
 
 float springFor(float position) { return 10000.0f + 90000.0f * position; }
-float damperFor(float position) { return 1000.0f + 9000.0f * position; }
+float damperFor(float position, float damping) { return springFor(position) * damping; }
 
 float suspensionPositionOf(const CarData& data, const CarController* car) {
     const WheelCollider* wheel = car ? car->frontLeftWheel.get() : nullptr;
@@ -29,15 +29,18 @@ float suspensionPositionOf(const CarData& data, const CarController* car) {
     return std::clamp((wheel->suspensionSpring.spring - springFor(0.0f)) / (springFor(1.0f) - springFor(0.0f)), 0.0f, 1.0f);
 }
 
-void applySuspension(CarController& car, float position) {
+void applySuspension(CarController& car, float position, const Baseline& base) {
     car.setFrontSuspensionSpring(springFor(position));
     car.setRearSuspensionSpring(springFor(position));
-    car.setFrontSuspensionDamper(damperFor(position));
-    car.setRearSuspensionDamper(damperFor(position));
+    car.setFrontSuspensionDamper(damperFor(position, base.damping));
+    car.setRearSuspensionDamper(damperFor(position, base.damping));
 }
 
 Baseline Baseline::of(const CarController& car) {
-    return {car.ESPStrength, car.TCSStrength, car.steerHelperLinearVelStrength, car.ABSThreshold, car.brakeTorque};
+    Baseline b{car.ESPStrength, car.TCSStrength, car.steerHelperLinearVelStrength, car.ABSThreshold, car.brakeTorque};
+    if (const WheelCollider* w = car.frontLeftWheel.get(); w && w->suspensionSpring.spring > 0)
+        b.damping = w->suspensionSpring.damper / w->suspensionSpring.spring;
+    return b;
 }
 
 void applyAssists(CarController& car, const CarData& data, const Baseline& base) {
@@ -56,21 +59,31 @@ float engineTorqueFor(const CarData& data, float position, float massKg) {
     return std::max(mapRange(data.enginePowerMinMax, position), 150.0f) * (std::max(massKg, 1.0f) / 1350.0f);
 }
 
+float brakeTorqueFor(const CarData& data, float position, const Baseline& base) {
+    // Stronger brakes scale the car's own brake torque by the asset's figures.
+    float brakes = mapRange(data.brakesPowerMinMax, position);
+    if (data.brakesPowerMinMax[0] > 0 && brakes > 0) return base.brakeTorque * brakes / data.brakesPowerMinMax[0];
+    return base.brakeTorque;
+}
+
+float gearShiftDelayFor(const CarData& data, float position, float own) {
+    // A stronger transmission changes gear faster: 0.2 s at the car's weakest figure.
+    float transmission = mapRange(data.transmissionPowerMinMax, position);
+    if (data.transmissionPowerMinMax[0] > 0 && transmission > 0) return 0.2f * data.transmissionPowerMinMax[0] / transmission;
+    return own;
+}
+
+bool turboOnFor(const CarData& data, float position) { return mapRange(data.turboPowerMinMax, position) > 0.05f; }
+
 void applyPower(CarController& car, const CarData& data, const Baseline& base) {
     float mass = 1350.0f;
     if (Rigidbody* rb = car.rigidbody()) mass = rb->mass();
     else if (auto* rb2 = car.gameObject().getComponent<Rigidbody>()) mass = rb2->mass();
     car.engineTorque = engineTorqueFor(data, data.getCarSettingsSliderValue(Enums::Sliders::EnginePower), mass);
-    float turbo = mapRange(data.turboPowerMinMax, data.getCarSettingsSliderValue(Enums::Sliders::Turbo));
-    car.useTurbo = turbo > 0.05f;
-    // Stronger brakes scale the car's own brake torque by the asset's figures.
-    float brakes = mapRange(data.brakesPowerMinMax, data.getCarSettingsSliderValue(Enums::Sliders::Brakes));
-    car.brakeTorque = base.brakeTorque;
-    if (data.brakesPowerMinMax[0] > 0 && brakes > 0) car.brakeTorque = base.brakeTorque * brakes / data.brakesPowerMinMax[0];
-    // A stronger transmission changes gear faster: 0.2 s at the car's weakest figure.
-    float transmission = mapRange(data.transmissionPowerMinMax, data.getCarSettingsSliderValue(Enums::Sliders::Transmission));
-    if (data.transmissionPowerMinMax[0] > 0 && transmission > 0)
-        car.gearShiftingDelay = 0.2f * data.transmissionPowerMinMax[0] / transmission;
+    car.useTurbo = turboOnFor(data, data.getCarSettingsSliderValue(Enums::Sliders::Turbo));
+    car.brakeTorque = brakeTorqueFor(data, data.getCarSettingsSliderValue(Enums::Sliders::Brakes), base);
+    car.gearShiftingDelay =
+        gearShiftDelayFor(data, data.getCarSettingsSliderValue(Enums::Sliders::Transmission), car.gearShiftingDelay);
 }
 
 void applyEngineBalance(CarController& car, float position) {
@@ -82,7 +95,7 @@ void applyAll(CarController& car, const CarData& data, const Baseline& base) {
     car.setFrontSuspensionDistance(data.getFrontBodyHeight());
     car.setRearSuspensionDistance(data.getBackBodyHeight());
     if (data.hasCarSettingsSliderValue(Enums::Sliders::Suspension))
-        applySuspension(car, data.getCarSettingsSliderValue(Enums::Sliders::Suspension));
+        applySuspension(car, data.getCarSettingsSliderValue(Enums::Sliders::Suspension), base);
     if (data.hasWheelCambers()) {
         car.setFrontCambers(data.getWheelCambers());
         car.setRearCambers(data.getWheelCambers());

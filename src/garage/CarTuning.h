@@ -18,20 +18,25 @@ struct Baseline {
     float esp = 0.5f, tcs = 0.7f, steerHelper = 0.1f;
     float abs = 0.05f;           ///< ABS threshold
     float brakeTorque = 2200.0f; ///< N m per wheel
+    /// The car's own damper per unit of spring (s): the suspension slider keeps it, so the
+    /// first move of the slider goes on smoothly from the car as built.
+    float damping = 0.1f;
     static Baseline of(const engine::CarController& car);
 };
 
 /// Spring force per wheel for a suspension position: 10000 at 0 .. 100000 N/m at 1.
 float springFor(float position);
-/// Spring damper per wheel: 1000 at 0 .. 10000 N s/m at 1.
-float damperFor(float position);
+/// Spring damper per wheel for a car whose own damper is `damping` times its spring: the
+/// spring force times that (1000 at 0 .. 10000 N s/m at 1 for the usual tenth).
+float damperFor(float position, float damping = 0.1f);
 
 /// The suspension position the garage shows: the stored one, or until the player sets one,
 /// where the car's own front spring lies on the slider (the CarData default without a car).
 float suspensionPositionOf(const CarData& data, const engine::CarController* car);
 
-/// Spring and damper of both axles from a suspension position.
-void applySuspension(engine::CarController& car, float position);
+/// Spring and damper of both axles from a suspension position, the damper in the car's own
+/// proportion to the spring.
+void applySuspension(engine::CarController& car, float position, const Baseline& base);
 /// Stability strength (anti-roll), traction control, brake assist and steering assist: each
 /// aid is the car's own strength raised towards its full strength (1, or the top of the brake
 /// assist's range) by the stored value's share of its range.
@@ -48,5 +53,11 @@ void applyAll(engine::CarController& car, const CarData& data, const Baseline& b
 /// Engine torque at the crank for an engine-power position; heavier cars get more, as the
 /// car templates do.
 float engineTorqueFor(const CarData& data, float position, float massKg);
+/// Brake torque per wheel (N m) for a brakes position: the car's own at the weakest.
+float brakeTorqueFor(const CarData& data, float position, const Baseline& base);
+/// Gear change time (s) for a transmission position; `own` when the car has no figures.
+float gearShiftDelayFor(const CarData& data, float position, float own);
+/// Whether a turbo position switches the turbo on.
+bool turboOnFor(const CarData& data, float position);
 
 }  // namespace CarTuning

@@ -153,7 +153,10 @@ void RealTimeVehicleModification::initSliderValues() {
 void RealTimeVehicleModification::realTimeSuspensionChange(float sliderValue) {
     CarController* c = VehiclePackage::activePlayerVehicle();
     if (!c) c = garageCar();
-    if (c) CarTuning::applySuspension(*c, sliderValue);
+    if (!c) return;
+    // The car's own proportions as it was built, when it has its customizer.
+    const VehicleCustomizer* own = c->gameObject().getComponent<VehicleCustomizer>();
+    CarTuning::applySuspension(*c, sliderValue, own ? own->aidBaseline : CarTuning::Baseline::of(*c));
 }
 
 void RealTimeVehicleModification::update() {

@@ -111,5 +111,5 @@ void VehicleCustomizer::torq_Customizations() {
     if (!c || !car) return;
     c->setFrontCambers(car->getWheelCambers());
     c->setRearCambers(car->getWheelCambers());
-    CarTuning::applySuspension(*c, car->getCarSettingsSliderValue(Enums::Sliders::Suspension));
+    CarTuning::applySuspension(*c, car->getCarSettingsSliderValue(Enums::Sliders::Suspension), aidBaseline);
 }

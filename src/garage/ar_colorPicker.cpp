@@ -7,6 +7,7 @@
 #include "garage/MainMenuManager.h"
 #include "garage/VehicleCustomizer.h"
 #include "platform/log.h"
+#include "platform/time.h"
 #include "state/CarData.h"
 #include "state/GameManager.h"
 
@@ -63,6 +64,7 @@ Color ar_colorPicker::applied(Enums::Colors part, Color sampled, float slider) {
 }
 
 void ar_colorPicker::awake() {
+    Selectable::awake();
     if (!texture) texture = colorWheelPicture();
     if (auto* raw = gameObject().getComponent<RawImage>()) raw->texture = texture;
     if (Slider* s = m_SliderValue.get()) {
@@ -73,6 +75,7 @@ void ar_colorPicker::awake() {
 }
 
 void ar_colorPicker::onEnable() {
+    Selectable::onEnable();
     MainMenuManager* hub = MainMenuManager::running();
     vehicleCustomizer_ = Ref<VehicleCustomizer>(hub ? hub->CurrentCustomizableVehicle() : nullptr);
     car_ = Ref<CarController>(hub ? hub->Torq_CarController() : nullptr);
@@ -89,15 +92,18 @@ void ar_colorPicker::onEnable() {
     if (Slider* s = m_SliderValue.get()) s->setValueWithoutNotify(car->getColorPickerSliderPointerPosition(colorParts));
     if (colorParts == Enums::Colors::Disk)
         if (CarController* c = car_.get()) c->setWheelSmokeParticles(true);
-    sample();
+    untouched_ = !car->hasColorPickerPointerPosition(colorParts);
+    if (!untouched_) sample();
 }
 
 void ar_colorPicker::onDisable() {
+    Selectable::onDisable();
+    if (GameObject* ring = focusRing.get()) ring->setActive(false);
     if (colorParts == Enums::Colors::Disk)
         if (CarController* c = car_.get()) c->setWheelSmokeParticles(false);
     if (Slider* s = m_SliderValue.get()) s->onValueChanged.removeAllListeners();
     auto car = GameManager::Instance().carDataHolder();
-    if (!car) return;
+    if (!car || untouched_) return;
     car->setCarSpecificColor(colorParts, newColor);
     car->setColorPickerPointerPosition(colorParts, pointerLocal());
     if (Slider* s = m_SliderValue.get()) car->setColorPickerSliderPointerPosition(colorParts, s->value());
@@ -136,7 +142,37 @@ Vec2 ar_colorPicker::screenToLocal(Vec2 screen) const {
 }
 
 void ar_colorPicker::onDrag(PointerEventData& e) { movePointerTo(screenToLocal(e.position)); }
-void ar_colorPicker::onPointerDown(PointerEventData& e) { movePointerTo(screenToLocal(e.position)); }
+void ar_colorPicker::onPointerDown(PointerEventData& e) {
+    Selectable::onPointerDown(e);
+    // Enter or the A button on the focused wheel is no touch at its centre.
+    if (e.pointerId != Ui::submitPointerId) movePointerTo(screenToLocal(e.position));
+}
+
+ar_colorPicker* ar_colorPicker::focusedWheel() {
+    auto* wheel = dynamic_cast<ar_colorPicker*>(Ui::focused());
+    return wheel && wheel->isInteractableNow() ? wheel : nullptr;
+}
+
+void ar_colorPicker::steerPointer(Vec2 direction, float seconds) {
+    if (float len = direction.length(); len > 1.0f) direction = direction * (1.0f / len);
+    movePointerTo(pointerLocal() + direction * (radius * kPointerSpeed * seconds));
+}
+
+void ar_colorPicker::update() {
+    Selectable::update();
+    const bool focused = focusedWheel() == this;
+    if (GameObject* ring = focusRing.get(); ring && ring->activeSelf() != focused) ring->setActive(focused);
+    if (!focused) return;
+    Vec2 d{};
+    if (Input::getKey(Key::Left)) d.x -= 1;
+    if (Input::getKey(Key::Right)) d.x += 1;
+    if (Input::getKey(Key::Up)) d.y += 1;
+    if (Input::getKey(Key::Down)) d.y -= 1;
+    // The stick's rest is not a move: a small dead zone.
+    Vec2 stick{Input::getGamepadAxis(GamepadAxis::LeftX), -Input::getGamepadAxis(GamepadAxis::LeftY)};
+    if (stick.length() > 0.2f) d = d + stick;
+    if (d.x != 0 || d.y != 0) steerPointer(d, Time::unscaledDeltaTime());
+}
 
 void ar_colorPicker::movePointerTo(Vec2 local) {
     placePointer(clampToWheel(local, radius));
@@ -150,6 +186,7 @@ void ar_colorPicker::sample() {
 }
 
 void ar_colorPicker::applyColour() {
+    untouched_ = false;
     if (CarController* c = car_.get()) {
         // The car stands still while it is painted.
         c->engineRunning = false;

@@ -17,8 +17,12 @@
 class VehicleCustomizer;
 class ColorPickerHolder;
 
-class ar_colorPicker : public engine::Component, public engine::IDragHandler, public engine::IPointerDownHandler {
+/// The wheel is also a control of its own: the d-pad or Tab focuses it like a button, and
+/// while it has the focus the arrow keys and the left stick move its pointer (kPointerSpeed).
+class ar_colorPicker : public engine::Selectable, public engine::IDragHandler {
 public:
+    /// How fast the keys and the stick move the pointer: wheel radii per second at full tilt.
+    static constexpr float kPointerSpeed = 0.8f;
     Enums::Colors colorParts = Enums::Colors::Body;
     /// The draggable marker; its local position is relative to the wheel's centre.
     engine::Ref<engine::GameObject> pointer;
@@ -31,6 +35,8 @@ public:
     float radius = 174;
     std::shared_ptr<engine::Texture2D> texture;
     engine::Color newColor{1, 1, 1, 1};
+    /// Shown while the wheel has the focus; may be empty.
+    engine::Ref<engine::GameObject> focusRing;
 
     /// The wheel's picture, `size` pixels square: hue around (red at the right, turning
     /// anticlockwise), saturation from 0 at the centre to 1 at the rim, full brightness, and
@@ -51,6 +57,14 @@ public:
     void onDisable() override;
     void onDrag(engine::PointerEventData& e) override;
     void onPointerDown(engine::PointerEventData& e) override;
+    /// The keys and the stick while focused.
+    void update() override;
+
+    /// The colour wheel that has the focus now (its keys are not the camera's), or nullptr.
+    static ar_colorPicker* focusedWheel();
+    /// Moves the pointer along `direction` (x right, y up; length up to 1) for `seconds` at
+    /// kPointerSpeed, and applies the colour under it.
+    void steerPointer(engine::Vec2 direction, float seconds);
 
     /// Puts the pointer where the wheel shows `c`'s hue and saturation and the slider at its
     /// brightness (for glass: at its alpha), and applies it (the quick colours under a wheel).
@@ -64,6 +78,9 @@ private:
     engine::Ref<engine::CarController> car_;
     engine::Ref<VehicleCustomizer> vehicleCustomizer_;
     engine::Color sampled_{1, 1, 1, 1};
+    /// Opened on a part the player never painted: it keeps the car's own colour (which the
+    /// wheel may not hold, such as dark glass) until the pointer or the slider first moves.
+    bool untouched_ = false;
     void sample();
     void applyColour();
     engine::Vec2 pointerLocal() const;

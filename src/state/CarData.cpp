@@ -310,6 +310,10 @@ engine::Vec2 CarData::getColorPickerPointerPosition(Enums::Colors part) const {
 void CarData::setColorPickerPointerPosition(Enums::Colors part, engine::Vec2 p) {
     if (ColorPickerHolder* h = getColorHolder(part)) h->setColorPickerPointerPosition(p);
 }
+bool CarData::hasColorPickerPointerPosition(Enums::Colors part) const {
+    const ColorPickerHolder* h = getColorHolder(part);
+    return h && h->hasColorPickerPointerPosition();
+}
 float CarData::getColorPickerSliderPointerPosition(Enums::Colors part) const {
     const ColorPickerHolder* h = getColorHolder(part);
     return h ? h->colorPickerSliderPointerPosition() : 0.0f;

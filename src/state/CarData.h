@@ -141,6 +141,7 @@ public:
     void setCarSpecificColor(Enums::Colors part, const engine::Color& c);
     engine::Vec2 getColorPickerPointerPosition(Enums::Colors part) const;
     void setColorPickerPointerPosition(Enums::Colors part, engine::Vec2 p);
+    bool hasColorPickerPointerPosition(Enums::Colors part) const;
     float getColorPickerSliderPointerPosition(Enums::Colors part) const;
     void setColorPickerSliderPointerPosition(Enums::Colors part, float v);
 

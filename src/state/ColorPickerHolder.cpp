@@ -46,6 +46,10 @@ engine::Vec2 ColorPickerHolder::colorPickerPointerPosition() const {
             Prefs::getFloat(k + "_Y_", defaultColorPointerPosition.y)};
 }
 
+bool ColorPickerHolder::hasColorPickerPointerPosition() const {
+    return Prefs::hasKey(carName + returnType() + "picker" + "_X_");
+}
+
 void ColorPickerHolder::setColorPickerPointerPosition(engine::Vec2 p) {
     const std::string k = carName + returnType() + "picker";
     Prefs::setFloat(k + "_X_", p.x);

@@ -35,6 +35,8 @@ public:
     void setColor(const engine::Color& c);
     engine::Vec2 colorPickerPointerPosition() const;
     void setColorPickerPointerPosition(engine::Vec2 p);
+    /// Whether the player ever put the pointer somewhere (else it reads as the default).
+    bool hasColorPickerPointerPosition() const;
     float colorPickerSliderPointerPosition() const;
     void setColorPickerSliderPointerPosition(float v);
 

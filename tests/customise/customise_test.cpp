@@ -10,13 +10,17 @@
 #include "content/drive_content.h"
 #include "content/menu_scenes.h"
 #include "garage/CarTuning.h"
+#include "garage/MainMenuManager.h"
 #include "garage/RealTimeVehicleModification.h"
+#include "garage/SuspensionScript.h"
 #include "garage/VehicleCustomizer.h"
 #include "garage/VehicleWheelsCustomizer.h"
 #include "garage/WheelMoulds.h"
 #include "garage/ar_colorPicker.h"
 #include "platform/engine.h"
+#include "platform/log.h"
 #include "platform/physics.h"
+#include "platform/ui.h"
 #include "platform/resources.h"
 #include "platform/vehicle.h"
 #include "state/CarData.h"
@@ -175,7 +179,10 @@ TEST_F(CustomiseTest, StoredTuningAndColoursReachANewCopyAndMorePowerIsFaster) {
     auto* ctl = c.getComponent<CarController>();
     EXPECT_NEAR(ctl->TCSStrength, 1.0f, 1e-5f);
     EXPECT_NEAR(ctl->frontLeftWheel.get()->suspensionSpring.spring, 55000.0f, 1.0f);
-    EXPECT_NEAR(ctl->rearRightWheel.get()->suspensionSpring.damper, 5500.0f, 1.0f);
+    // The damper keeps the car's own proportion to the spring.
+    const float ownDamping = c.getComponent<VehicleCustomizer>()->aidBaseline.damping;
+    EXPECT_GT(ownDamping, 0.05f);
+    EXPECT_NEAR(ctl->rearRightWheel.get()->suspensionSpring.damper, 55000.0f * ownDamping, 1.0f);
     auto* paint = c.getComponent<VehicleCustomizer>();
     const Material& body = paint->bodyColorRenderer.get()->material();
     EXPECT_EQ(body.color, (Color{1, 0, 0, 1}));
@@ -324,6 +331,264 @@ TEST_F(CustomiseTest, PagesStackAndBackUnwindsToTheGarageView) {
     EXPECT_EQ(returned, 1);
     EXPECT_NEAR(CarTuning::springFor(0.5f), 55000.0f, 1e-3f);
     EXPECT_NEAR(CarTuning::damperFor(1.0f), 10000.0f, 1e-3f);
+}
+
+TEST_F(CustomiseTest, TheSuspensionSliderGoesOnSmoothlyFromTheCarAsBuilt) {
+    // The first small move of the stiffness slider, from where it shows the car's own springs,
+    // changes spring and damper by about as little as the move: no step on the first touch.
+    for (const std::string& name : content::drive::carAssetNames()) {
+        GameObject& c = car({0, 0.2f, 0}, name);
+        auto* ctl = c.getComponent<CarController>();
+        auto* body = c.getComponent<VehicleCustomizer>();
+        ASSERT_TRUE(ctl && body) << name;
+        const float spring0 = ctl->frontLeftWheel.get()->suspensionSpring.spring;
+        const float damper0 = ctl->frontLeftWheel.get()->suspensionSpring.damper;
+        auto carData = Vantori::GameData::instance()->getCarData(name);
+        const float shown = CarTuning::suspensionPositionOf(*carData, ctl);
+        body->setSuspension(shown + 0.001f);
+        for (const auto& w : {ctl->frontLeftWheel, ctl->rearRightWheel}) {
+            EXPECT_NEAR(w.get()->suspensionSpring.spring, spring0, spring0 * 0.005f) << name;
+            EXPECT_NEAR(w.get()->suspensionSpring.damper, damper0, damper0 * 0.005f) << name;
+        }
+        c.destroy();
+        frames(1);
+    }
+    // A car built with its damper at a tenth of its spring follows the plain figures:
+    // 55000 N/m and 5500 N s/m at half way, on both axles.
+    CarSettings s;
+    s.wheel.suspensionSpring.spring = 40000;
+    s.wheel.suspensionSpring.damper = 4000;
+    GameObject& plain = buildCar(s);
+    auto* ctl = plain.getComponent<CarController>();
+    CarTuning::applySuspension(*ctl, 0.5f, CarTuning::Baseline::of(*ctl));
+    for (const auto& w : {ctl->frontLeftWheel, ctl->frontRightWheel, ctl->rearLeftWheel, ctl->rearRightWheel}) {
+        EXPECT_NEAR(w.get()->suspensionSpring.spring, 55000.0f, 1e-2f);
+        EXPECT_NEAR(w.get()->suspensionSpring.damper, 5500.0f, 1e-2f);
+    }
+}
+
+TEST(VisibleSuspension, TheSpringStretchesBetweenTheAbsorberEnds) {
+    struct Case {
+        float distance, scale;
+    };
+    for (Case k : {Case{0.5953054f, 1.0f}, Case{0.1f, 0.0f}, Case{0.3476527f, 0.5f}, Case{0.05f, 0.0f}, Case{0.0f, 0.0f}})
+        EXPECT_NEAR(SuspensionScript::springScaleFor(k.distance), k.scale, 1e-5f) << "ends " << k.distance << " m apart";
+}
+
+TEST_F(CustomiseTest, CalipersAndAbsorbersRideWithTheWheelButDoNotSpin) {
+    // A part without its wheel says so and switches itself off.
+    GameObject& stray = GameObject::create("Stray_Caliper");
+    auto& lost = stray.addComponent<AbsorberPositioning>();
+    frames(1);
+    EXPECT_TRUE(Log::contains("WheelCollider is not selected for this caliper named Stray_Caliper"));
+    EXPECT_FALSE(lost.enabled());
+
+    GameObject& c = car({0, 0.6f, 0});
+    Transform* wheelObject = c.transform().find("WheelColliders/FrontLeft");
+    ASSERT_NE(wheelObject, nullptr);
+    Transform* pivot = wheelObject->find("1Pivot_Caliper");
+    ASSERT_NE(pivot, nullptr) << "the caliper hangs from a pivot under its wheel";
+    Transform* caliper = pivot->find("Caliper");
+    ASSERT_NE(caliper, nullptr);
+    Transform* wheelModel = c.transform().find("Wheels/FrontLeftWheel");
+    auto* strut = c.transform().find("Suspension_FrontLeft")->gameObject().getComponent<SuspensionScript>();
+    ASSERT_TRUE(wheelModel && strut);
+    auto* ctl = c.getComponent<CarController>();
+    ctl->externalController = true;
+    // Measured in the body's frame: the caliper keeps its place beside the wheel centre while
+    // the wheel travels, and turns with the body, not with the wheel.
+    auto inBody = [&](Vec3 world) { return c.transform().inverseTransformPoint(world); };
+    auto offset = [&] { return inBody(caliper->position()) - inBody(wheelModel->position()); };
+    auto strutLength = [&] { return (strut->AbsorberUp.get()->transform().position() - strut->AbsorberDown.get()->transform().position()).length(); };
+    frames(1);
+    const Vec3 restOffset = offset();
+    const float wheelY0 = inBody(wheelModel->position()).y;
+    // Lower both front heights: the wheel sits higher in the body, the strut gets shorter.
+    const float length0 = strutLength();
+    ctl->setFrontSuspensionDistance(0.05f);
+    frames(90);
+    EXPECT_GT(std::fabs(inBody(wheelModel->position()).y - wheelY0), 0.02f) << "the wheel travelled";
+    EXPECT_NEAR((offset() - restOffset).length(), 0.0f, 1e-3f);
+    EXPECT_LT(strutLength(), length0 - 0.02f);
+    const float springScale = strut->Spring.get()->transform().localScale().z;
+    EXPECT_NEAR(springScale, SuspensionScript::springScaleFor(strutLength()), 0.02f);
+    // The lower end points at the upper one.
+    Vec3 toTop = strut->AbsorberUp.get()->transform().position() - strut->AbsorberDown.get()->transform().position();
+    EXPECT_GT(Vec3::dot(strut->AbsorberDown.get()->transform().forward(), toTop.normalized()), 0.99f);
+    // Driving spins the wheel; the caliper keeps the body's rotation.
+    for (int i = 0; i < 60; ++i) {
+        ctl->gasInput = 1;
+        frames(1);
+    }
+    EXPECT_GT(std::fabs(wheelObject->gameObject().getComponent<WheelCollider>()->rpm()), 10.0f);
+    Quat relative = c.transform().rotation().inverse() * caliper->rotation();
+    Quat built = Quat::euler({-35, 0, 0});
+    EXPECT_GT(std::fabs(Quat::dot(relative, built)), 0.999f);
+}
+
+/// The garage with its customise view open on the shown (starter) car.
+class CustomisePagesTest : public CustomiseTest {
+protected:
+    RealTimeVehicleModification* panel = nullptr;
+    void SetUp() override {
+        CustomiseTest::SetUp();
+        loadNow("Garage");
+        frames(2);
+        for (Component* c : detail::allComponents())
+            if (auto* p = dynamic_cast<RealTimeVehicleModification*>(c)) panel = p;
+        ASSERT_NE(panel, nullptr);
+        panel->gameObject().setActive(true);
+        frames(1);
+    }
+    void open(Enums::Menus page) {
+        panel->setActiveSubmenu(static_cast<int>(page));
+        frames(2);
+    }
+    static Slider& slider(const std::string& name) {
+        GameObject* g = GameObject::find(name);
+        EXPECT_NE(g, nullptr) << name;
+        return *g->getComponent<Slider>();
+    }
+    static std::string readout(const std::string& slider) {
+        GameObject* g = GameObject::find(slider + "_Value");
+        return g ? g->getComponent<Text>()->text() : "(none)";
+    }
+};
+
+TEST_F(CustomisePagesTest, EverySliderShowsItsValueAsItMoves) {
+    // The starter car: wheels 0.5 m at the largest size of 2, heights 0.2 .. 0.45 m, camber
+    // -10 .. 10 degrees, engine figures 260 .. 360, brakes 1500 .. 2100, gears 3.5 .. 4.1.
+    struct Case {
+        Enums::Menus page;
+        const char* slider;
+        float value;
+        const char* shows;
+    };
+    // Until the player sets a height, the car's own shows (the starter car stands at 32 cm).
+    open(Enums::Menus::SuspensionPage);
+    EXPECT_EQ(readout("Front_Height_Slider"), "32 cm");
+    for (Case k : {Case{Enums::Menus::ChooseWheelsPage, "Wheel_Size_Slider", 1.5f, "75 cm"},
+                   Case{Enums::Menus::ChooseWheelsPage, "Camber_Slider", 0.75f, "+5.0\xC2\xB0"},
+                   Case{Enums::Menus::ChooseWheelsPage, "Camber_Slider", 0.5f, "0.0\xC2\xB0"},
+                   Case{Enums::Menus::SuspensionPage, "Front_Height_Slider", 1.0f, "45 cm"},
+                   Case{Enums::Menus::SuspensionPage, "Back_Height_Slider", 0.4f, "30 cm"},
+                   Case{Enums::Menus::SuspensionPage, "Wheel_Width_Slider", 0.5f, "150 %"},
+                   Case{Enums::Menus::SuspensionPage, "Stiffness_Slider", 0.5f, "55 kN/m"},
+                   Case{Enums::Menus::SystemsPage, "Anti_Roll_Slider", 0.3f, "30 %"},
+                   Case{Enums::Menus::SystemsPage, "Steering_Assist_Slider", 1.0f, "100 %"},
+                   Case{Enums::Menus::TechnicalPage, "Engine_Power_Slider", 1.0f, "+38 %"},
+                   Case{Enums::Menus::TechnicalPage, "Engine_Power_Slider", 0.0f, "0 %"},
+                   Case{Enums::Menus::TechnicalPage, "Turbo_Slider", 0.0f, "OFF"},
+                   Case{Enums::Menus::TechnicalPage, "Turbo_Slider", 0.5f, "50 %"},
+                   Case{Enums::Menus::TechnicalPage, "Brakes_Slider", 0.5f, "+20 %"},
+                   Case{Enums::Menus::TechnicalPage, "Transmission_Slider", 1.0f, "0.17 s"}}) {
+        open(k.page);
+        slider(k.slider).setValue(k.value);
+        frames(1);
+        EXPECT_EQ(readout(k.slider), k.shows) << k.slider << " at " << k.value;
+    }
+    // While a finger drags the stiffness slider, its value follows before the finger lifts.
+    open(Enums::Menus::SuspensionPage);
+    Slider& stiff = slider("Stiffness_Slider");
+    stiff.setValue(0.0f);
+    frames(1);
+    EXPECT_EQ(readout("Stiffness_Slider"), "10 kN/m");
+    Ui::layout();
+    Rect r = stiff.rectTransform()->screenRect();
+    Vec2 from{r.x + 4, r.y + r.height * 0.5f}, to{r.x + r.width - 4, r.y + r.height * 0.5f};
+    Ui::pointerDown(7, from);
+    frames(1);
+    for (int i = 1; i <= 4; ++i) {
+        Ui::pointerMove(7, from + (to - from) * (static_cast<float>(i) / 4.0f));
+        frames(1);
+    }
+    EXPECT_EQ(readout("Stiffness_Slider"), "100 kN/m") << "before the finger lifts";
+    Ui::pointerUp(7, to);
+    frames(1);
+}
+
+TEST_F(CustomisePagesTest, AFocusedColourWheelMovesItsPointerByKeysAndStick) {
+    open(Enums::Menus::BodyAndGlassColorPage);
+    GameObject* wheel = GameObject::find("Body_Color_Wheel");
+    ASSERT_NE(wheel, nullptr);
+    auto* picker = wheel->getComponent<ar_colorPicker>();
+    auto* pointer = picker->pointer.get()->getComponent<RectTransform>();
+    const float rim = wheel->getComponent<RectTransform>()->width() * 0.5f;  // canvas units
+    MainMenuManager* hub = MainMenuManager::running();
+    ASSERT_NE(hub, nullptr);
+    const Material& body = hub->CurrentCustomizableVehicle()->bodyColorRenderer.get()->material();
+    auto hold = [&](Key k, int n) {
+        Input::setKey(k, true);
+        frames(n);
+        Input::setKey(k, false);
+        frames(1);
+    };
+    // Not focused: the arrow keys are the camera's.
+    Vec2 start = pointer->anchoredPosition();
+    hold(Key::Right, 20);
+    EXPECT_EQ(pointer->anchoredPosition(), start);
+    EXPECT_FALSE(GameObject::find("Body_Color_Wheel_Focus")) << "no focus ring yet";
+
+    Ui::setFocused(picker);
+    frames(1);
+    EXPECT_NE(GameObject::find("Body_Color_Wheel_Focus"), nullptr) << "the focused wheel shows its ring";
+    EXPECT_EQ(ar_colorPicker::focusedWheel(), picker);
+    const Color before = body.color;
+    // Half a second of the right arrow: 0.4 of the radius to the right, the car repainted.
+    hold(Key::Right, 30);
+    Vec2 moved = pointer->anchoredPosition() - start;
+    EXPECT_NEAR(moved.x, rim * ar_colorPicker::kPointerSpeed * 0.5f, rim * 0.05f);
+    EXPECT_NEAR(moved.y, 0.0f, 1e-3f);
+    EXPECT_NE(body.color, before);
+    // Enter on the focused wheel is no tap at its centre.
+    Vec2 here = pointer->anchoredPosition();
+    hold(Key::Enter, 1);
+    EXPECT_EQ(pointer->anchoredPosition(), here);
+    // The left stick pushed up for three seconds ends on the rim, never beyond it.
+    Input::setGamepad(true);
+    Input::setGamepadAxis(GamepadAxis::LeftY, -1.0f);
+    frames(30);
+    EXPECT_GT(pointer->anchoredPosition().y, here.y + rim * 0.3f);
+    frames(150);
+    Input::setGamepadAxis(GamepadAxis::LeftY, 0.0f);
+    frames(1);
+    EXPECT_NEAR(pointer->anchoredPosition().length(), rim, rim * 0.01f);
+    // The focus moves on: the ring goes and the keys leave the pointer alone.
+    Ui::setFocused(nullptr);
+    frames(1);
+    here = pointer->anchoredPosition();
+    hold(Key::Left, 20);
+    EXPECT_EQ(pointer->anchoredPosition(), here);
+    EXPECT_FALSE(GameObject::find("Body_Color_Wheel_Focus"));
+}
+
+TEST_F(CustomisePagesTest, OpeningAPaintPageLeavesAnUnpaintedCarAsItIs) {
+    // The starter car's dark, see-through glass is no colour of the wheel (whose colours are
+    // all at full brightness); opening and closing the page must not repaint it.
+    MainMenuManager* hub = MainMenuManager::running();
+    ASSERT_NE(hub, nullptr);
+    const Material& glass = hub->CurrentCustomizableVehicle()->windowGlassRenderer.get()->material();
+    auto car = Vantori::GameData::instance()->getCarData("Jeep Wrangler");
+    const Color own = car->getCarSpecificColor(Enums::Colors::Glass);
+    for (int round = 0; round < 2; ++round) {
+        open(Enums::Menus::BodyAndGlassColorPage);
+        EXPECT_EQ(glass.color, own) << "opened, round " << round;
+        panel->back();
+        frames(1);
+        EXPECT_EQ(glass.color, own) << "closed, round " << round;
+        EXPECT_FALSE(car->hasColorPickerPointerPosition(Enums::Colors::Glass));
+    }
+    // The slider then changes only how see-through the car's own glass is.
+    open(Enums::Menus::BodyAndGlassColorPage);
+    slider("Glass_Color_Wheel_Slider").setValue(0.9f);
+    EXPECT_EQ(glass.color, (Color{own.r, own.g, own.b, 0.9f}));
+    // Once painted, a page opened again shows the stored colour exactly.
+    panel->back();
+    frames(1);
+    const Color stored = car->getCarSpecificColor(Enums::Colors::Glass);
+    EXPECT_EQ(stored, glass.color);
+    open(Enums::Menus::BodyAndGlassColorPage);
+    EXPECT_NEAR(glass.color.a, 0.9f, 1e-5f);
 }
 
 }  // namespace
