@@ -870,11 +870,12 @@ void buildWorldChoice(GarageUi& ui) {
         .raycastTarget = false;
     hub.chooseSceneCanvas = dim.gameObject();
 
-    // The traffic world choice, opened by the garage's "Traffic" target; the mode bar hides under it.
-    ChooseTrafficMenu& trafficMenu = traffic::buildChooseTrafficMenu(root, ui.bar);
+    // The traffic world choice, opened by the garage's "Traffic" target, and the pursuit's
+    // difficulty and start screens, opened by "Police_Pursuit" and after a pursuit: the room's
+    // controls hide under them, so their keys rest too.
+    ChooseTrafficMenu& trafficMenu = traffic::buildChooseTrafficMenu(root, ui.roomControls);
     hub.chooseTrafficMenu = trafficMenu.gameObject();
-    // The pursuit's difficulty and start screens, opened by "Police_Pursuit" and after a pursuit.
-    buildPursuitMenus(root, ui.bar);
+    buildPursuitMenus(root, ui.roomControls);
     hub.choosePolicePursuitTypeCanvas = ChoosePolicePursuitTypeScript::screen();
     hub.choosePolicePursuitCanvas = ChoosePolicePursuitMode::screen();
 

@@ -216,15 +216,16 @@ ChoosePolicePursuitMode& startScreen(Transform& canvas) {
 
 // ---- assembly ------------------------------------------------------------------------------------------------------
 
-void buildPursuitMenus(Transform& canvas, GameObject* garageBar) {
+void buildPursuitMenus(Transform& canvas, const std::vector<GameObject*>& roomControls) {
     ChoosePolicePursuitTypeScript& type = difficultyScreen(canvas);
     ChoosePolicePursuitMode& start = startScreen(canvas);
     type.choosePolicePursuitCanvas = Ref<GameObject>(start.gameObject());
     start.choosePolicePursuitTypeCanvas = Ref<GameObject>(type.gameObject());
-    if (garageBar) {
-        type.garageBar = Ref<GameObject>(*garageBar);
-        start.garageBar = Ref<GameObject>(*garageBar);
-    }
+    for (GameObject* g : roomControls)
+        if (g) {
+            type.roomControls.push_back(Ref<GameObject>(*g));
+            start.roomControls.push_back(Ref<GameObject>(*g));
+        }
     ChoosePolicePursuitTypeScript::screen() = Ref<GameObject>(type.gameObject());
     ChoosePolicePursuitMode::screen() = Ref<GameObject>(start.gameObject());
 }

@@ -56,12 +56,13 @@ public:
 
 }  // namespace
 
-ChooseTrafficMenu& buildChooseTrafficMenu(Transform& canvasRoot, GameObject* hiddenWhileOpen) {
+ChooseTrafficMenu& buildChooseTrafficMenu(Transform& canvasRoot, const std::vector<GameObject*>& hiddenWhileOpen) {
     Image& dim = look::panel(canvasRoot, "ChooseTrafficMenu", {0.0f, 0.02f, 0.05f, 0.74f}, {0.5f, 0.5f}, {}, {1280, 720}, 0,
                              true);
     dim.rectTransform()->stretch(0);
     auto& menu = dim.gameObject().addComponent<ChooseTrafficMenu>();
-    if (hiddenWhileOpen) menu.hiddenWhileOpen = Ref<GameObject>(hiddenWhileOpen);
+    for (GameObject* g : hiddenWhileOpen)
+        if (g) menu.hiddenWhileOpen.push_back(Ref<GameObject>(*g));
 
     Image& cardImage = look::panel(dim.transform(), "Traffic_Card", look::card, {0.5f, 0.5f}, {}, {860, 600}, 24);
     cardImage.outlineWidth = 1.5f;
