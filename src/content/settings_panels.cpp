@@ -140,7 +140,10 @@ GameObject& buildDriveSettingsPanel(Transform& parent, GameObject& pauseCard) {
     rowLabel(c, "Balance_Label", "DRIVEN WHEELS", -452);
     Slider& balance = UiFactory::slider(c, "EngineBalance_Slider", 0, 2, 0);
     balance.setWholeNumbers(true);
-    place(balance, {0, 1}, {262, -458}, {380, 28});
+    // A finger's 7 mm of hit area round a slim track and a round handle.
+    place(balance, {0, 1}, {262, -438}, {380, 68});
+    if (Transform* area = balance.transform().find("Handle Slide Area"))
+        area->gameObject().getComponent<RectTransform>()->place({0, 0.5f}, {1, 0.5f}, {0.5f, 0.5f}, {}, {-28, 36});
     s.engineBalanceSlider = balance;
     const char* layouts[] = {"REAR", "ALL", "FRONT"};
     for (int i = 0; i < 3; ++i)
