@@ -522,10 +522,15 @@ Image& card(Transform& parent, const std::string& name, Vec2 anchor, Vec2 at, Ve
     return c;
 }
 
-/// A small key hint ("Q · LB") under or beside a control.
+/// A small key hint ("Q · LB") under or beside a control, edged dark so it reads over the
+/// room's bright strips.
 Text& hint(Transform& parent, const std::string& name, const std::string& keys, Vec2 anchor, Vec2 at, Vec2 size,
            TextAnchor align = TextAnchor::MiddleCenter) {
-    return look::text(parent, name, keys, 15, anchor, at, size, align, false, look::mutedText);
+    Text& t = look::text(parent, name, keys, 15, anchor, at, size, align, false, look::mutedText);
+    t.outlineWidth = 2;
+    t.outlineColor = {0.01f, 0.03f, 0.06f, 0.9f};
+    t.raycastTarget = false;
+    return t;
 }
 
 /// What the garage's building steps hand each other.
@@ -641,7 +646,8 @@ void buildModeBar(GarageUi& ui) {
         Button& b = look::button(bar.transform(), m.name, m.label,
                                  primary ? look::ButtonStyle::Primary : look::ButtonStyle::Secondary, {1, 1}, {0, y},
                                  size, primary ? 30 : 22);
-        hint(bar.transform(), std::string(m.name) + "_Hint", m.keys, {1, 1}, {-278, y - size.y * 0.5f + 12}, {60, 24},
+        // Level with the button's lower half: clear of the car panel on a tablet's narrower screen.
+        hint(bar.transform(), std::string(m.name) + "_Hint", m.keys, {1, 1}, {-278, y - size.y + 30}, {60, 24},
              TextAnchor::MiddleRight);
         ui.modeButtons.push_back(&b.gameObject());
         y -= size.y + 10;
