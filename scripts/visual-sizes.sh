@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The drive's visual journey at the larger screens (a desktop, a phone, a tablet), played by
-# hand: under the software renderer each takes minutes. Needs a built game, xvfb-run and
+# The visual journeys at the larger screens, played by hand: the drive (a desktop, a phone, a
+# tablet; under the software renderer each takes minutes) and the menus a finger uses (a
+# desktop and a tablet; the phone's plays under ctest). Needs a built game, xvfb-run and
 # ImageMagick. Usage: bash scripts/visual-sizes.sh [BUILD_DIR] (default build/release).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -10,12 +11,14 @@ game=$build/vantori
 export VANTORI_ASSETS=${VANTORI_ASSETS:-$root/assets}
 export LP_NUM_THREADS=${LP_NUM_THREADS:-4}
 rc=0
-for size in 1920x1080 2340x1080 2048x1536; do
-  echo "== drive_hud $size"
-  if ! "$root/tests/visual/run_visual.sh" "$game" "$root/tests/visual/drive_hud.txt" "$size" \
-      "$build/screenshots/visual/drive_hud-$size"; then
-    echo "FAILED: drive_hud $size" >&2
+play() {
+  echo "== $1 $2"
+  if ! "$root/tests/visual/run_visual.sh" "$game" "$root/tests/visual/$1.txt" "$2" \
+      "$build/screenshots/visual/$1-$2"; then
+    echo "FAILED: $1 $2" >&2
     rc=1
   fi
-done
+}
+for size in 1920x1080 2340x1080 2048x1536; do play drive_hud "$size"; done
+for size in 1920x1080 2048x1536; do play menus_touch "$size"; done
 exit $rc

@@ -200,4 +200,81 @@ std::string ScriptRunner::controlQuery(const std::vector<std::string>& w, size_t
     return whole(r.height);
 }
 
+std::string ScriptRunner::controlsQuery(const std::vector<std::string>& w, size_t& at) {
+    const char* usage = "the controls query ends in 'smaller N [units]', 'overlapping' or 'offscreen'";
+    if (at >= w.size()) malformed(usage);
+    const std::string what = w[at++];
+    double minimum = 0;
+    bool inUnits = false;
+    if (what == "smaller") {
+        if (at >= w.size()) malformed(usage);
+        minimum = number(w[at++], "a size in pixels");
+        if (minimum < 0 || minimum > 1e5) malformed("a control size is from 0 to 100000");
+        if (at < w.size() && w[at] == "units") {
+            inUnits = true;
+            ++at;
+        }
+    } else if (what != "overlapping" && what != "offscreen") {
+        malformed(usage);
+    }
+
+    // The controls a player can use now: interactable, with a rectangle at least partly on the
+    // screen, and not a drag area filling the whole screen.
+    Ui::layout();
+    const Vec2 screen = Input::screenSize();
+    struct Shown {
+        GameObject* g;
+        Rect r;
+        float scale;  ///< pixels per canvas unit
+    };
+    std::vector<Shown> shown;
+    for (Selectable* s : Selectable::all()) {
+        RectTransform* rt = s->rectTransform();
+        if (!rt || !s->isInteractableNow()) continue;
+        const Rect r = rt->screenRect();
+        if (!(r.width > 0 && r.height > 0)) continue;
+        if (r.x >= screen.x || r.y >= screen.y || r.x + r.width <= 0 || r.y + r.height <= 0) continue;
+        if (r.width >= screen.x - 1 && r.height >= screen.y - 1) continue;
+        const Canvas* c = rt->canvas();
+        shown.push_back({&s->gameObject(), r, c ? c->scaleFactor() : 1.0f});
+    }
+    // A control under a cover (a dimmed screen over it) is out of reach, not a target.
+    auto reachable = [](const Shown& s) {
+        GameObject* hit = Ui::raycast(s.r.center());
+        return hit && isSelfOrBelow(hit, s.g);
+    };
+    std::vector<std::string> found;
+    if (what == "offscreen") {
+        const float e = 0.5f;  // layout rounding
+        for (const Shown& s : shown)
+            if (s.r.x < -e || s.r.y < -e || s.r.x + s.r.width > screen.x + e || s.r.y + s.r.height > screen.y + e)
+                found.push_back(s.g->name());
+    } else if (what == "smaller") {
+        for (const Shown& s : shown) {
+            const float k = inUnits && s.scale > 0 ? s.scale : 1.0f;
+            const float e = 0.5f;
+            if (reachable(s) && (s.r.width / k + e < minimum || s.r.height / k + e < minimum))
+                found.push_back(s.g->name() + " " + std::to_string(std::lround(s.r.width / k)) + "x" +
+                                std::to_string(std::lround(s.r.height / k)));
+        }
+    } else {
+        std::vector<const Shown*> live;
+        for (const Shown& s : shown)
+            if (reachable(s)) live.push_back(&s);
+        for (std::size_t i = 0; i < live.size(); ++i)
+            for (std::size_t j = i + 1; j < live.size(); ++j) {
+                const Shown& a = *live[i];
+                const Shown& b = *live[j];
+                if (isSelfOrBelow(a.g, b.g) || isSelfOrBelow(b.g, a.g)) continue;
+                const float ox = std::min(a.r.x + a.r.width, b.r.x + b.r.width) - std::max(a.r.x, b.r.x);
+                const float oy = std::min(a.r.y + a.r.height, b.r.y + b.r.height) - std::max(a.r.y, b.r.y);
+                if (ox > 1 && oy > 1) found.push_back(a.g->name() + "/" + b.g->name());
+            }
+    }
+    if (found.empty()) return "none";
+    std::string list;
+    for (const std::string& f : found) list += (list.empty() ? "" : ",") + f;
+    return list;
+}
+
 }  // namespace app

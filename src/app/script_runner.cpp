@@ -243,6 +243,7 @@ std::string ScriptRunner::query(const std::vector<std::string>& w, size_t& at) {
         return std::to_string(std::count(events.begin(), events.end(), event));
     }
     if (q == "control") return controlQuery(w, at);
+    if (q == "controls") return controlsQuery(w, at);
     if (auto it = queries_.find(q); it != queries_.end()) return it->second();
     malformed("unknown query '" + q + "'");
 }

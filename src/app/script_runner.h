@@ -110,6 +110,7 @@ private:
     void runTap(const std::vector<std::string>& w);
     void runDrag(const std::vector<std::string>& w);
     std::string controlQuery(const std::vector<std::string>& w, size_t& at);
+    std::string controlsQuery(const std::vector<std::string>& w, size_t& at);
 
     std::ostream& out_;
     std::ostream& err_;

@@ -76,7 +76,9 @@ public:
     void update() override { transform().rotate(Vec3::up(), degreesPerSecond * Time::deltaTime(), Space::World); }
 };
 
-void stageLight() {
+/// The stage's one sun (the renderer lights with the brightest directional light only), from
+/// `yaw` degrees: it should fall on the drivers' faces from the camera's side.
+void stageLight(float yaw) {
     auto& env = RenderSettings::environment();
     env.ambientSky = {0.34f, 0.46f, 0.60f, 1};
     env.ambientEquator = {0.18f, 0.24f, 0.30f, 1};
@@ -87,7 +89,7 @@ void stageLight() {
     env.fogStartDistance = 8.0f;
     env.fogEndDistance = 26.0f;
     GameObject& key = GameObject::create("Key_Light");
-    key.transform().setEulerAngles({48, -30, 0});
+    key.transform().setEulerAngles({48, yaw, 0});
     Light& l = key.addComponent<Light>();
     l.type = LightType::Directional;
     l.intensity = 0.95f;
@@ -177,7 +179,7 @@ InputField& formField(Transform& parent, const std::string& name, const std::str
     rt->setAnchorMax({0, 1});
     rt->setPivot({0, 1});
     rt->setAnchoredPosition({28, y - 26});
-    rt->setSizeDelta({324, 50});
+    rt->setSizeDelta({324, 68});
     f.contentType = type;
     f.characterLimit = limit;
     if (Text* t = f.textComponent.get()) t->fontSize = 24;
@@ -187,7 +189,7 @@ InputField& formField(Transform& parent, const std::string& name, const std::str
 // ---- browse style --------------------------------------------------------------------------------------------
 
 void buildBrowse() {
-    stageLight();
+    stageLight(-30);
     floorAndWall();
     auto disc = Mesh::cylinder(0.5f, 1.0f, 48);
     solid(nullptr, "Platform", disc, lit({0.09f, 0.11f, 0.14f, 1}, 0.8f), {-0.9f, 0.06f, 0}, {2.2f, 0.12f, 2.2f});
@@ -209,13 +211,13 @@ void buildBrowse() {
     Button& right = look::button(root, Controls::CharacterRight, ">", look::ButtonStyle::Round, {0.5f, 0.5f}, {-20, 10}, {72, 72}, 34);
 
     // The form.
-    Image& formCard = card(root, "Character_Form", {1, 0.5f}, {-60, 20}, {380, 380});
+    Image& formCard = card(root, "Character_Form", {1, 0.5f}, {-60, 20}, {380, 400});
     Transform& form = formCard.transform();
     look::text(form, "Form_Title", "DRIVER", 26, {0, 1}, {28, -18}, {320, 36}, TextAnchor::MiddleLeft, true);
     auto& ui = canvas.gameObject().addComponent<ChooseCharacterUiScript>();
     ui.nameInput = formField(form, "Nickname_Input", "NICKNAME", -70, InputField::ContentType::Standard, 16);
-    ui.ageInput = formField(form, "Age_Input", "AGE", -166, InputField::ContentType::IntegerNumber, 3);
-    ui.nationInput = formField(form, "Country_Input", "COUNTRY", -262, InputField::ContentType::Standard, 24);
+    ui.ageInput = formField(form, "Age_Input", "AGE", -172, InputField::ContentType::IntegerNumber, 3);
+    ui.nationInput = formField(form, "Country_Input", "COUNTRY", -274, InputField::ContentType::Standard, 24);
 
     Button& start = look::button(root, Controls::Start, "START", look::ButtonStyle::Primary, {0.5f, 0}, {0, 56}, {320, 76}, 32);
     ui.startButton = start;
@@ -235,12 +237,12 @@ void buildBrowse() {
     nrt->setAnchorMin({0.5f, 1});
     nrt->setAnchorMax({0.5f, 1});
     nrt->setPivot({0.5f, 1});
-    nrt->setAnchoredPosition({-50, -106});
-    nrt->setSizeDelta({380, 56});
+    nrt->setAnchoredPosition({-54, -104});
+    nrt->setSizeDelta({370, 68});
     nameField.characterLimit = 16;
     if (Text* t = nameField.textComponent.get()) t->fontSize = 26;
-    look::button(pc, Controls::NewName, "NEW", look::ButtonStyle::Secondary, {0.5f, 1}, {200, -106}, {80, 56}, 18);
-    Button& cont = look::button(pc, Controls::NameContinue, "CONTINUE", look::ButtonStyle::Primary, {0.5f, 0}, {0, 34}, {300, 68}, 28);
+    look::button(pc, Controls::NewName, "NEW", look::ButtonStyle::Secondary, {0.5f, 1}, {200, -104}, {90, 68}, 18);
+    Button& cont = look::button(pc, Controls::NameContinue, "CONTINUE", look::ButtonStyle::Primary, {0.5f, 0}, {0, 30}, {300, 68}, 28);
     auto& prompt = dim.gameObject().addComponent<TypeYourNameScript>();
     prompt.names = {"Nova", "Blaze", "Kestrel", "Rook", "Ember", "Drift King", "Comet", "Vega", "Onyx", "Raven"};
     prompt.nameInputField = nameField;
@@ -268,7 +270,7 @@ void buildBrowse() {
 // ---- row style -----------------------------------------------------------------------------------------------
 
 void buildRow() {
-    stageLight();
+    stageLight(62);  // the camera looks along +x at the row, which faces it
     floorAndWall();
     Layers::setName(GameLayers::CharacterRow, GameLayers::CharacterRowName);
     GameObject& rig = GameObject::create("Character_Rig");
@@ -276,12 +278,14 @@ void buildRow() {
     auto& chooser = rig.addComponent<ChooseCharacter>();
     chooser.transitionSpeed = 7.0f;
     stageCamera(&rig.transform(), {-3.2f, 1.5f, 0}, {2, 1.0f, 0});
-    GameObject& fill = GameObject::create("Fill_Light");
-    fill.transform().setEulerAngles({30, 90, 0});
+    // A cool lamp over the camera's shoulder softens the shadow side of the faces.
+    GameObject& fill = GameObject::create("Fill_Light", rig.transform());
+    fill.transform().setLocalPosition({-2.4f, 2.6f, 1.6f});
     Light& fl = fill.addComponent<Light>();
-    fl.type = LightType::Directional;
-    fl.intensity = 0.8f;
-    fl.color = {0.85f, 0.92f, 1.0f, 1};
+    fl.type = LightType::Point;
+    fl.range = 9.0f;
+    fl.intensity = 1.1f;
+    fl.color = {0.80f, 0.90f, 1.0f, 1};
 
     std::vector<std::string> names = characterNames();
     auto disc = Mesh::cylinder(0.5f, 1.0f, 40);
@@ -316,9 +320,21 @@ void buildRow() {
     Button& choose =
         look::button(root, Controls::ChooseCharacter, "CHOOSE", look::ButtonStyle::Primary, {0.5f, 0}, {0, 56}, {320, 76}, 32);
     chooser.startButton = choose;
+    // The arrows step along the row, as the arrow keys do.
+    Button& left = look::button(root, Controls::CharacterLeft, "<", look::ButtonStyle::Round, {0.5f, 0}, {-250, 60},
+                                {72, 72}, 34);
+    Button& right = look::button(root, Controls::CharacterRight, ">", look::ButtonStyle::Round, {0.5f, 0}, {250, 60},
+                                 {72, 72}, 34);
+    look::text(root, "Row_Hint", "Tap a driver  \xC2\xB7  Left / Right  move  \xC2\xB7  Enter  choose", 16, {0.5f, 0},
+               {0, 22}, {700, 24}, TextAnchor::MiddleCenter, false, look::mutedText)
+        .raycastTarget = false;
     RectTransform& holder = UiFactory::element(root, "Loader_Holder", {1, 0}, {-70, 70}, {60, 60});
     chooser.loaderIcon = look::spinner(holder.transform(), "Loader_Icon", {0.5f, 0.5f}, {}, 48);
-    canvas.gameObject().addComponent<KeyShortcuts>().press({Key::Enter}, {GamepadButton::A}, choose.gameObject());
+    canvas.gameObject()
+        .addComponent<KeyShortcuts>()
+        .press({Key::Enter, Key::Space}, {GamepadButton::A}, choose.gameObject())
+        .press({Key::Left}, {GamepadButton::DPadLeft, GamepadButton::LeftShoulder}, left.gameObject())
+        .press({Key::Right}, {GamepadButton::DPadRight, GamepadButton::RightShoulder}, right.gameObject());
     for (const auto& f : chooser.charArray) {
         GameObject* g = f.get();
         if (!g) continue;

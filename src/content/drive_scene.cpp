@@ -216,18 +216,20 @@ GameObject& controlPanel(Transform& parent, const std::string& name, Enums::Cont
             auto& wheel = area.gameObject().addComponent<OnScreenSteeringWheel>();
             wheel.maximumSteeringAngle = 180;
             wheel.dragPixelsForFullLock = 160;
-            // The picture: a rim, three spokes and a hub, turned by SteeringWheelLook.
+            // The picture: a round rim and hub, which look the same at any angle and so stay
+            // upright (a turned panel loses its rounding), and the spokes with the amber top
+            // mark between them, turned by SteeringWheelLook.
+            Image& rim = look::panel(area.transform(), "Rim", {0.05f, 0.07f, 0.1f, 0.55f}, {0.5f, 0.5f}, {}, {220, 220}, 110);
+            rim.outlineWidth = 16;
+            rim.outlineColor = {0.85f, 0.88f, 0.92f, 0.92f};
             RectTransform& pic = UiFactory::element(area.transform(), "Steering_Wheel_Picture", {0.5f, 0.5f}, {}, {220, 220});
-            Image& rim = look::panel(pic.transform(), "Rim", {0.05f, 0.07f, 0.1f, 0.85f}, {0.5f, 0.5f}, {}, {220, 220}, 110);
-            rim.outlineWidth = 14;
-            rim.outlineColor = {0.85f, 0.88f, 0.92f, 0.9f};
-            for (float a : {0.0f, 120.0f, 240.0f}) {
-                Image& spoke = look::panel(pic.transform(), "Spoke", {0.8f, 0.83f, 0.88f, 0.9f}, {0.5f, 0.5f}, {}, {12, 100}, 6);
+            for (float a : {90.0f, 180.0f, 270.0f}) {
+                Image& spoke = look::panel(pic.transform(), "Spoke", {0.8f, 0.83f, 0.88f, 0.9f}, {0.5f, 0.5f}, {}, {14, 100}, 0);
                 spoke.rectTransform()->setPivot({0.5f, 0.0f});
-                spoke.transform().setLocalEulerAngles({0, 0, a + 180});
+                spoke.transform().setLocalEulerAngles({0, 0, a});
             }
-            look::panel(pic.transform(), "Hub", look::amber, {0.5f, 0.5f}, {}, {44, 44}, 22);
-            look::panel(pic.transform(), "Top_Mark", look::amber, {0.5f, 1}, {0, -2}, {14, 16}, 4);
+            look::panel(pic.transform(), "Top_Mark", look::amber, {0.5f, 1}, {0, -1}, {16, 17}, 0);
+            look::panel(area.transform(), "Hub", look::amber, {0.5f, 0.5f}, {}, {48, 48}, 24);
             auto& lookC = area.gameObject().addComponent<SteeringWheelLook>();
             lookC.wheel = Ref<OnScreenSteeringWheel>(wheel);
             lookC.picture = Ref<GameObject>(pic.gameObject());

@@ -525,10 +525,15 @@ Image& card(Transform& parent, const std::string& name, Vec2 anchor, Vec2 at, Ve
     return c;
 }
 
-/// A small key hint ("Q · LB") under or beside a control.
+/// A small key hint ("Q · LB") under or beside a control, edged dark so it reads over the
+/// room's bright strips.
 Text& hint(Transform& parent, const std::string& name, const std::string& keys, Vec2 anchor, Vec2 at, Vec2 size,
            TextAnchor align = TextAnchor::MiddleCenter) {
-    return look::text(parent, name, keys, 15, anchor, at, size, align, false, look::mutedText);
+    Text& t = look::text(parent, name, keys, 15, anchor, at, size, align, false, look::mutedText);
+    t.outlineWidth = 2;
+    t.outlineColor = {0.01f, 0.03f, 0.06f, 0.9f};
+    t.raycastTarget = false;
+    return t;
 }
 
 /// What the garage's building steps hand each other.
@@ -587,32 +592,33 @@ void buildHub(GarageUi& ui) {
 
 }
 
-/// The player's name, the driver and the settings buttons, top left; the money and the no-ads
-/// switch, top right.
+/// The player's name with the driver, settings and no-ads buttons under it, top left; the
+/// money, top right. Every control a finger uses is at least 68 units each way (7 mm on a
+/// phone); the corners and the car panel between them fit a 4:3 tablet's narrower canvas.
 void buildCorners(GarageUi& ui) {
     MainMenuManager& hub = *ui.hub;
     Transform& root = *ui.root;
-    Image& player = card(root, "Player_Panel", {0, 1}, {24, -24}, {300, 76}, look::teal);
-    look::text(player.transform(), "Garage_Label", "GARAGE", 15, {0, 1}, {20, -10}, {260, 22}, TextAnchor::MiddleLeft,
+    Image& player = card(root, "Player_Panel", {0, 1}, {24, -24}, {270, 76}, look::teal);
+    look::text(player.transform(), "Garage_Label", "GARAGE", 15, {0, 1}, {20, -10}, {230, 22}, TextAnchor::MiddleLeft,
                true, look::teal);
-    hub.nicknameText = look::text(player.transform(), "Nickname_Text", "", 28, {0, 1}, {20, -32}, {260, 36},
+    hub.nicknameText = look::text(player.transform(), "Nickname_Text", "", 28, {0, 1}, {20, -32}, {230, 36},
                                   TextAnchor::MiddleLeft, true);
     Button& driver = look::button(root, Controls::ChooseCharacterButton, "DRIVER", look::ButtonStyle::Secondary, {0, 1},
-                                  {24, -112}, {150, 46}, 20);
-    Text& driverHint = hint(root, "Driver_Hint", "K", {0, 1}, {182, -112}, {40, 46}, TextAnchor::MiddleLeft);
+                                  {24, -112}, {170, 68}, 20);
+    Text& driverHint = hint(root, "Driver_Hint", "K", {0, 1}, {208, -112}, {40, 68}, TextAnchor::MiddleLeft);
     Button& settings = look::button(root, Controls::GarageSettings, "SETTINGS", look::ButtonStyle::Secondary, {0, 1},
-                                    {24, -166}, {150, 46}, 20);
-    Text& settingsHint = hint(root, "Settings_Hint", "G", {0, 1}, {182, -166}, {40, 46}, TextAnchor::MiddleLeft);
+                                    {24, -190}, {170, 68}, 20);
+    Text& settingsHint = hint(root, "Settings_Hint", "G", {0, 1}, {208, -190}, {40, 68}, TextAnchor::MiddleLeft);
+    Button& noAds = look::button(root, Controls::NoAds, "NO ADS", look::ButtonStyle::Secondary, {0, 1}, {24, -268},
+                                 {170, 68}, 20);
+    Text& noAdsHint = hint(root, "NoAds_Hint", "N", {0, 1}, {208, -268}, {40, 68}, TextAnchor::MiddleLeft);
 
-    // Money and the no-ads switch, top right.
+    // Money, top right.
     Image& money = card(root, "Money_Panel", {1, 1}, {-24, -24}, {260, 76}, look::amber);
     look::text(money.transform(), "Money_Label", "MONEY", 15, {1, 1}, {-20, -10}, {220, 22}, TextAnchor::MiddleRight,
                true, look::amber);
     hub.playerMoney = look::text(money.transform(), "Money_Text", "", 30, {1, 1}, {-20, -32}, {220, 36},
                                  TextAnchor::MiddleRight, true);
-    Button& noAds = look::button(root, Controls::NoAds, "NO ADS", look::ButtonStyle::Secondary, {1, 1}, {-24, -112},
-                                 {150, 46}, 20);
-    Text& noAdsHint = hint(root, "NoAds_Hint", "N", {1, 1}, {-182, -112}, {40, 46}, TextAnchor::MiddleRight);
 
     ui.driver = &driver;
     ui.settings = &settings;
@@ -621,10 +627,11 @@ void buildCorners(GarageUi& ui) {
                                                    &settingsHint.gameObject(), &noAds.gameObject(), &noAdsHint.gameObject()});
 }
 
-/// The modes, down the right side.
+/// The modes, down the right side under the money; each key hint stands clear of its button
+/// (and of the gamepad's focus ring round it).
 void buildModeBar(GarageUi& ui) {
     Transform& root = *ui.root;
-    RectTransform& bar = UiFactory::element(root, "Garage_Bar", {1, 0.5f}, {-24, -40}, {300, 420});
+    RectTransform& bar = UiFactory::element(root, "Garage_Bar", {1, 1}, {-24, -112}, {300, 420});
     struct ModeDef {
         const char* name;
         const char* label;
@@ -635,17 +642,18 @@ void buildModeBar(GarageUi& ui) {
                              {Controls::Traffic, "TRAFFIC", "T"},
                              {Controls::OnlineButton, "ONLINE RACE", "O"},
                              {Controls::ArenaButton, "ARENA", "R"}};
-    float y = -10;
+    float y = 0;
     for (const ModeDef& m : modes) {
         bool primary = std::string(m.name) == Controls::StartButton;
-        Vec2 size = primary ? Vec2{260, 76} : Vec2{260, 58};
+        Vec2 size = primary ? Vec2{260, 76} : Vec2{260, 68};
         Button& b = look::button(bar.transform(), m.name, m.label,
                                  primary ? look::ButtonStyle::Primary : look::ButtonStyle::Secondary, {1, 1}, {0, y},
                                  size, primary ? 30 : 22);
-        hint(bar.transform(), std::string(m.name) + "_Hint", m.keys, {1, 1}, {-266, y - size.y * 0.5f + 12}, {60, 24},
+        // Level with the button's lower half: clear of the car panel on a tablet's narrower screen.
+        hint(bar.transform(), std::string(m.name) + "_Hint", m.keys, {1, 1}, {-278, y - size.y + 30}, {60, 24},
              TextAnchor::MiddleRight);
         ui.modeButtons.push_back(&b.gameObject());
-        y -= size.y + 14;
+        y -= size.y + 10;
     }
     hint(bar.transform(), "Pad_Hint", "gamepad: d-pad to choose, A to press", {1, 1}, {0, y - 4}, {300, 22},
          TextAnchor::MiddleRight);
@@ -675,16 +683,16 @@ void buildWalking(GarageUi& ui) {
 
 }
 
-/// The car panel of the display circle, top centre: name, price or "OWNED", tank, arrows and
-/// the customise button.
+/// The car panel of the display circle, top centre between the corners: name, price or
+/// "OWNED", tank, and under it the arrows either side of the customise button.
 void buildCarPanel(GarageUi& ui) {
     MainMenuManager& hub = *ui.hub;
     Transform& root = *ui.root;
-    RectTransform& carsUi = UiFactory::element(root, "Change_Cars_UI", {0.5f, 1}, {0, -20}, {760, 240});
+    RectTransform& carsUi = UiFactory::element(root, "Change_Cars_UI", {0.5f, 1}, {0, -20}, {420, 250});
     hub.changeCarsUI = carsUi.gameObject();
     Transform& cu = carsUi.transform();
-    Image& carCard = card(cu, "Car_Panel", {0.5f, 1}, {0, 0}, {500, 128}, look::teal);
-    Text& carName = look::text(carCard.transform(), "CarName_Text", "", 40, {0.5f, 1}, {0, -8}, {460, 56},
+    Image& carCard = card(cu, "Car_Panel", {0.5f, 1}, {0, 0}, {420, 128}, look::teal);
+    Text& carName = look::text(carCard.transform(), "CarName_Text", "", 40, {0.5f, 1}, {0, -8}, {390, 56},
                                TextAnchor::MiddleCenter, true);
     carName.bestFit = true;
     carName.minSize = 22;
@@ -702,16 +710,15 @@ void buildCarPanel(GarageUi& ui) {
                true, look::mutedText);
     hub.fuelTank = look::text(carCard.transform(), "Fuel_Text", "", 22, {0.5f, 1}, {146, -70}, {80, 28},
                               TextAnchor::MiddleLeft, true);
-    Button& left = look::button(cu, Controls::LeftArrow, "\xE2\x97\x80", look::ButtonStyle::Round, {0.5f, 1}, {-310, -30},
+    Button& left = look::button(cu, Controls::LeftArrow, "\xE2\x97\x80", look::ButtonStyle::Round, {0.5f, 1}, {-172, -140},
                                 {68, 68}, 26);
-    Button& right = look::button(cu, Controls::RightArrow, "\xE2\x96\xB6", look::ButtonStyle::Round, {0.5f, 1}, {310, -30},
+    Button& right = look::button(cu, Controls::RightArrow, "\xE2\x96\xB6", look::ButtonStyle::Round, {0.5f, 1}, {172, -140},
                                  {68, 68}, 26);
-    hint(cu, "Left_Hint", "Q  \xC2\xB7  LB", {0.5f, 1}, {-310, -102}, {100, 22});
-    hint(cu, "Right_Hint", "E  \xC2\xB7  RB", {0.5f, 1}, {310, -102}, {100, 22});
+    hint(cu, "Left_Hint", "Q  \xC2\xB7  LB", {0.5f, 1}, {-172, -216}, {100, 22});
+    hint(cu, "Right_Hint", "E  \xC2\xB7  RB", {0.5f, 1}, {172, -216}, {100, 22});
     Button& customize = look::button(cu, Controls::CustomizeButton, "CUSTOMISE", look::ButtonStyle::Secondary, {0.5f, 1},
-                                     {0, -140}, {240, 54}, 22);
-    hint(customize.transform(), "Customize_Hint", "C  \xC2\xB7  X", {1, 0.5f}, {96, 0}, {90, 22},
-         TextAnchor::MiddleLeft);
+                                     {0, -140}, {220, 68}, 22);
+    hint(customize.transform(), "Customize_Hint", "C  \xC2\xB7  X", {0.5f, 0}, {0, -30}, {120, 22});
     hub.customizeButton = customize.gameObject();
 
     ui.left = &left;
@@ -723,22 +730,22 @@ void buildCarPanel(GarageUi& ui) {
 void buildLockPanel(GarageUi& ui) {
     MainMenuManager& hub = *ui.hub;
     Transform& root = *ui.root;
-    Image& lock = card(root, "Lock", {0.5f, 0}, {0, 30}, {520, 96}, look::amber);
+    Image& lock = card(root, "Lock", {0.5f, 0}, {0, 30}, {520, 110}, look::amber);
     hub.Lock = lock.gameObject();
     Button& lockIcon = look::button(lock.transform(), Controls::LockIcon, "", look::ButtonStyle::Round, {0, 0.5f}, {18, 0},
-                                    {64, 64}, 26);
+                                    {68, 68}, 26);
     // A padlock: the shackle ring behind the body.
     Image& shackle = look::panel(lockIcon.transform(), "Lock_Shackle", {0.05f, 0.12f, 0.20f, 1}, {0.5f, 0.5f}, {0, 9}, {22, 26}, 11);
     shackle.outlineWidth = 4;
     shackle.outlineColor = look::amber;
     look::panel(lockIcon.transform(), "Lock_Body", look::amber, {0.5f, 0.5f}, {0, -7}, {30, 22}, 4);
-    look::text(lock.transform(), "Lock_Label", "NOT OWNED  \xC2\xB7  BUY FOR", 15, {0, 1}, {100, -14}, {260, 22},
+    look::text(lock.transform(), "Lock_Label", "NOT OWNED  \xC2\xB7  BUY FOR", 15, {0, 1}, {100, -22}, {260, 22},
                TextAnchor::MiddleLeft, true, look::mutedText);
-    Text& lockPrice = look::text(lock.transform(), "Lock_Price_Text", "", 30, {0, 1}, {100, -40}, {220, 40},
+    Text& lockPrice = look::text(lock.transform(), "Lock_Price_Text", "", 30, {0, 1}, {100, -48}, {220, 40},
                                  TextAnchor::MiddleLeft, true, look::amber);
-    Button& buy = look::button(lock.transform(), Controls::BuyButton, "BUY", look::ButtonStyle::Primary, {1, 0.5f}, {-18, 6},
-                               {170, 60}, 28);
-    hint(lock.transform(), "Buy_Hint", "B  \xC2\xB7  Y", {1, 0}, {-18, 2}, {170, 18});
+    Button& buy = look::button(lock.transform(), Controls::BuyButton, "BUY", look::ButtonStyle::Primary, {1, 1}, {-18, -12},
+                               {170, 68}, 28);
+    hint(lock.transform(), "Buy_Hint", "B  \xC2\xB7  Y", {1, 0}, {-18, 6}, {170, 18});
     ui.roomLink->lockPrice = lockPrice;
     ui.buy = &buy;
 
@@ -815,8 +822,8 @@ std::function<void()> coverRoom(GarageUi& ui, GameObject& panel) {
 
 /// A choice button with an amber bar under it that shows while it is the chosen one.
 Button& ringedButton(Transform& parent, const char* name, const char* label, Vec2 at, Ref<GameObject>& ring) {
-    Button& b = look::button(parent, name, label, look::ButtonStyle::Secondary, {0.5f, 1}, at, {120, 44}, 18);
-    ring = look::panel(parent, std::string(name) + "_Chosen", look::amber, {0.5f, 1}, at + Vec2{0, -48}, {84, 5}, 2.5f)
+    Button& b = look::button(parent, name, label, look::ButtonStyle::Secondary, {0.5f, 1}, at, {130, 68}, 20);
+    ring = look::panel(parent, std::string(name) + "_Chosen", look::amber, {0.5f, 1}, at + Vec2{0, -72}, {84, 5}, 2.5f)
                .gameObject();
     return b;
 }
@@ -832,9 +839,9 @@ void buildWorldChoice(GarageUi& ui) {
     cardImage.outlineWidth = 1.5f;
     cardImage.outlineColor = {look::teal.r, look::teal.g, look::teal.b, 0.4f};
     Transform& worldCard = cardImage.transform();
-    look::text(worldCard, "World_Header", "CHOOSE A WORLD", 30, {0.5f, 1}, {0, -22}, {700, 44}, TextAnchor::MiddleCenter,
+    look::text(worldCard, "World_Header", "CHOOSE A WORLD", 30, {0.5f, 1}, {0, -18}, {700, 44}, TextAnchor::MiddleCenter,
                true);
-    RectTransform& pictureHolder = UiFactory::element(worldCard, "World_Pictures", {0.5f, 1}, {0, -80}, {560, 220});
+    RectTransform& pictureHolder = UiFactory::element(worldCard, "World_Pictures", {0.5f, 1}, {0, -70}, {560, 220});
     auto& panel = dim.gameObject().addComponent<ChooseSceneScript>();
     int seed = 7;
     for (const FreeWorld& w : freeDriveWorlds()) {
@@ -848,36 +855,37 @@ void buildWorldChoice(GarageUi& ui) {
         panel.initScenes.push_back(init);
     }
     Button& leftScene = look::button(worldCard, Controls::LeftScene, "\xE2\x97\x80", look::ButtonStyle::Round, {0.5f, 1},
-                                     {-340, -160}, {64, 64}, 24);
+                                     {-336, -146}, {68, 68}, 24);
     Button& rightScene = look::button(worldCard, Controls::RightScene, "\xE2\x96\xB6", look::ButtonStyle::Round, {0.5f, 1},
-                                      {340, -160}, {64, 64}, 24);
+                                      {336, -146}, {68, 68}, 24);
     auto& dots = dim.gameObject().addComponent<WorldDots>();
     dots.choice = Ref<ChooseSceneScript>(panel);
     for (std::size_t i = 0; i < freeDriveWorlds().size(); ++i) {
         float x = (static_cast<float>(i) - (static_cast<float>(freeDriveWorlds().size()) - 1) * 0.5f) * 26.0f;
-        dots.dots.push_back(look::panel(worldCard, "World_Dot", {1, 1, 1, 0.25f}, {0.5f, 1}, {x, -312}, {12, 12}, 6));
+        dots.dots.push_back(look::panel(worldCard, "World_Dot", {1, 1, 1, 0.25f}, {0.5f, 1}, {x, -298}, {12, 12}, 6));
     }
-    panel.sceneName = look::text(worldCard, "World_Name", "", 40, {0.5f, 1}, {0, -330}, {700, 54},
+    panel.sceneName = look::text(worldCard, "World_Name", "", 40, {0.5f, 1}, {0, -312}, {700, 52},
                                  TextAnchor::MiddleCenter, true);
-    panel.infoAboutScene = look::text(worldCard, "World_Info", "", 20, {0.5f, 1}, {0, -384}, {640, 56},
+    panel.infoAboutScene = look::text(worldCard, "World_Info", "", 20, {0.5f, 1}, {0, -364}, {640, 44},
                                       TextAnchor::UpperCenter, false, look::mutedText);
-    Button& day = ringedButton(worldCard, Controls::Day, "DAY", {-66, -442}, panel.dayChosen);
-    Button& night = ringedButton(worldCard, Controls::Night, "NIGHT", {66, -442}, panel.nightChosen);
+    Button& day = ringedButton(worldCard, Controls::Day, "DAY", {-72, -402}, panel.dayChosen);
+    Button& night = ringedButton(worldCard, Controls::Night, "NIGHT", {72, -402}, panel.nightChosen);
     Button& backButton =
-        look::button(worldCard, Controls::BackScene, "BACK", look::ButtonStyle::Secondary, {0.5f, 0}, {-150, 28}, {220, 66}, 26);
+        look::button(worldCard, Controls::BackScene, "BACK", look::ButtonStyle::Secondary, {0.5f, 0}, {-150, 30}, {220, 68}, 26);
     Button& startGame =
-        look::button(worldCard, Controls::StartGame, "START", look::ButtonStyle::Primary, {0.5f, 0}, {140, 28}, {280, 66}, 28);
+        look::button(worldCard, Controls::StartGame, "START", look::ButtonStyle::Primary, {0.5f, 0}, {140, 30}, {280, 68}, 28);
     look::text(worldCard, "World_Keys",
                "Left / Right  world  \xC2\xB7  Up / Down  day or night  \xC2\xB7  Enter  start  \xC2\xB7  Esc  back", 14,
                {0.5f, 0}, {0, 6}, {740, 20}, TextAnchor::MiddleCenter, false, look::mutedText)
         .raycastTarget = false;
     hub.chooseSceneCanvas = dim.gameObject();
 
-    // The traffic world choice, opened by the garage's "Traffic" target; the mode bar hides under it.
-    ChooseTrafficMenu& trafficMenu = traffic::buildChooseTrafficMenu(root, ui.bar);
+    // The traffic world choice, opened by the garage's "Traffic" target, and the pursuit's
+    // difficulty and start screens, opened by "Police_Pursuit" and after a pursuit: the room's
+    // controls hide under them, so their keys rest too.
+    ChooseTrafficMenu& trafficMenu = traffic::buildChooseTrafficMenu(root, ui.roomControls);
     hub.chooseTrafficMenu = trafficMenu.gameObject();
-    // The pursuit's difficulty and start screens, opened by "Police_Pursuit" and after a pursuit.
-    buildPursuitMenus(root, ui.bar);
+    buildPursuitMenus(root, ui.roomControls);
     hub.choosePolicePursuitTypeCanvas = ChoosePolicePursuitTypeScript::screen();
     hub.choosePolicePursuitCanvas = ChoosePolicePursuitMode::screen();
 
@@ -937,7 +945,7 @@ void buildOnlineEntry(GarageUi& ui) {
                                  {380, 72}, 26);
     entry.payMoney = pay;
     entry.watchAdd = video;
-    Button& back = look::button(c, Controls::BackOnline, "BACK", look::ButtonStyle::Secondary, {0.5f, 0}, {0, 30}, {220, 62}, 24);
+    Button& back = look::button(c, Controls::BackOnline, "BACK", look::ButtonStyle::Secondary, {0.5f, 0}, {0, 28}, {220, 68}, 24);
     look::text(c, "Online_Keys", "Enter  race  \xC2\xB7  Esc  back", 14, {0.5f, 0}, {0, 8}, {560, 18},
                TextAnchor::MiddleCenter, false, look::mutedText)
         .raycastTarget = false;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/math.h"
 
@@ -33,8 +34,8 @@ void buildPursuitHud(engine::Transform& canvas, engine::Transform& uiPanel, Game
 engine::GameObject& carPicture(engine::Transform& parent, const std::string& carName, engine::Vec2 size);
 
 /// The garage's two pursuit screens (difficulty, start), built inactive under `canvas`.
-/// `garageBar` is hidden while they are open. Open them with
+/// `roomControls` (the garage's own controls) are hidden while they are open. Open them with
 /// ChoosePolicePursuitTypeScript::openFromGarage() or ChoosePolicePursuitMode::openAfterPursuit().
-void buildPursuitMenus(engine::Transform& canvas, engine::GameObject* garageBar);
+void buildPursuitMenus(engine::Transform& canvas, const std::vector<engine::GameObject*>& roomControls);
 
 }  // namespace content

@@ -212,7 +212,7 @@ PursuitLevelFailedPopUpScript& failedPopUp(Transform& parent) {
 
 void fuelGauge(Transform& uiPanel, Transform& canvas) {
     // The script's object stays active; the gauge is shown once the car's fuel use is on.
-    RectTransform& holder = UiFactory::element(uiPanel, "Fuel", {0, 1}, {24, -252}, {150, 110});
+    RectTransform& holder = UiFactory::element(uiPanel, "Fuel", {0, 1}, {24, -278}, {150, 110});  // under LIGHTS
     auto& fuel = holder.gameObject().addComponent<FuelIndicatorScript>();
     Image& gauge = look::panel(holder.transform(), "Fuel_Gauge", look::card, {0.5f, 0.5f}, {}, {150, 110}, 16);
     gauge.outlineWidth = 1.5f;

@@ -141,13 +141,13 @@ ChoosePolicePursuitTypeScript& difficultyScreen(Transform& canvas) {
     std::vector<Button*> modeButtons;
     for (int i = 0; i < 3; ++i) {
         Button& b = look::button(c, modes[i].first, modes[i].second, look::ButtonStyle::Secondary, {0.5f, 1},
-                                 {-200.0f + 200.0f * static_cast<float>(i), -372}, {180, 62}, 24);
+                                 {-200.0f + 200.0f * static_cast<float>(i), -368}, {180, 68}, 24);
         *targets[i] = Ref<Image>(b.gameObject().getComponent<Image>());
         modeButtons.push_back(&b);
     }
     look::text(c, "Pursuit_Type_Hint", "Outlast each countdown. Police rams cost health; repair kits come from level 2.", 17, {0.5f, 1}, {0, -446}, {740, 26}, TextAnchor::MiddleCenter, false, look::mutedText);
-    Button& back = look::button(c, Controls::Back, "BACK", look::ButtonStyle::Secondary, {0.5f, 0}, {-150, 30}, {220, 66}, 26);
-    Button& play = look::button(c, Controls::Play, "NEXT", look::ButtonStyle::Primary, {0.5f, 0}, {140, 30}, {280, 66}, 28);
+    Button& back = look::button(c, Controls::Back, "BACK", look::ButtonStyle::Secondary, {0.5f, 0}, {-150, 30}, {220, 68}, 26);
+    Button& play = look::button(c, Controls::Play, "NEXT", look::ButtonStyle::Primary, {0.5f, 0}, {140, 30}, {280, 68}, 28);
     dim.gameObject()
         .addComponent<KeyShortcuts>()
         .press({Key::Num1}, {}, modeButtons[0]->gameObject())
@@ -195,7 +195,7 @@ ChoosePolicePursuitMode& startScreen(Transform& canvas) {
 
     Button& start = look::button(c, Controls::StartPursuit, "HOLD TO START", look::ButtonStyle::Primary, {0.5f, 0}, {140, 34},
                                  {340, 76}, 28);
-    Button& back = look::button(c, Controls::BackPursuit, "BACK", look::ButtonStyle::Secondary, {0.5f, 0}, {-190, 34}, {220, 66}, 26);
+    Button& back = look::button(c, Controls::BackPursuit, "BACK", look::ButtonStyle::Secondary, {0.5f, 0}, {-190, 38}, {220, 68}, 26);
     back.onClick.addListener(screen, [&screen] { screen.onBack(); });
     look::text(c, "Pursuit_Start_Hint", "Hold the button (or Enter) to start the run", 16, {0.5f, 0}, {0, 118}, {700, 24},
                TextAnchor::MiddleCenter, false, look::mutedText);
@@ -216,15 +216,16 @@ ChoosePolicePursuitMode& startScreen(Transform& canvas) {
 
 // ---- assembly ------------------------------------------------------------------------------------------------------
 
-void buildPursuitMenus(Transform& canvas, GameObject* garageBar) {
+void buildPursuitMenus(Transform& canvas, const std::vector<GameObject*>& roomControls) {
     ChoosePolicePursuitTypeScript& type = difficultyScreen(canvas);
     ChoosePolicePursuitMode& start = startScreen(canvas);
     type.choosePolicePursuitCanvas = Ref<GameObject>(start.gameObject());
     start.choosePolicePursuitTypeCanvas = Ref<GameObject>(type.gameObject());
-    if (garageBar) {
-        type.garageBar = Ref<GameObject>(*garageBar);
-        start.garageBar = Ref<GameObject>(*garageBar);
-    }
+    for (GameObject* g : roomControls)
+        if (g) {
+            type.roomControls.push_back(Ref<GameObject>(*g));
+            start.roomControls.push_back(Ref<GameObject>(*g));
+        }
     ChoosePolicePursuitTypeScript::screen() = Ref<GameObject>(type.gameObject());
     ChoosePolicePursuitMode::screen() = Ref<GameObject>(start.gameObject());
 }

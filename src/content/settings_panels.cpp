@@ -68,7 +68,7 @@ std::vector<Button*> choiceRow(Transform& card, const std::vector<std::pair<cons
 
 Toggle& switchAt(Transform& card, const std::string& name, float x, float y) {
     Toggle& t = UiFactory::toggle(card, name, "", false);
-    place(t, {0, 1}, {x, y}, {70, 40});
+    place(t, {0, 1}, {x, y + 14}, {72, 68});  // the switch, with a 7 mm hit area round it
     return t;
 }
 
@@ -87,34 +87,34 @@ public:
 // ---- drive ---------------------------------------------------------------------------------------------------
 
 GameObject& buildDriveSettingsPanel(Transform& parent, GameObject& pauseCard) {
-    Image& cardImage = look::panel(parent, "SettingsPanel", look::card, {0.5f, 0.5f}, {}, {820, 600}, 24, true);
+    // Every control is at least 68 units each way (7 mm on a phone), the rows clear of each other.
+    Image& cardImage = look::panel(parent, "SettingsPanel", look::card, {0.5f, 0.5f}, {}, {820, 640}, 24, true);
     cardImage.outlineWidth = 1.5f;
     cardImage.outlineColor = {look::teal.r, look::teal.g, look::teal.b, 0.4f};
     Transform& c = cardImage.transform();
     auto& s = cardImage.gameObject().addComponent<SettingsPanelScript>();
     look::text(c, "Settings_Title", "SETTINGS", 36, {0.5f, 1}, {0, -22}, {600, 48}, TextAnchor::MiddleCenter, true);
 
-    rowLabel(c, "Sound_Label", "MUTE SOUND", -92);
-    s.soundToggle = switchAt(c, "Sound_Toggle", 250, -92);
+    rowLabel(c, "Sound_Label", "MUTE SOUND", -84);
+    s.soundToggle = switchAt(c, "Sound_Toggle", 250, -84);
 
-    rowLabel(c, "Unit_Label", "SPEED UNIT", -152);
+    rowLabel(c, "Unit_Label", "SPEED UNIT", -166);
     auto& units = cardImage.gameObject().addComponent<ChoiceHighlight>();
     units.chosen = [] { return std::string(PlayerModel::instance().KmMile() == 1 ? Controls::Mile : Controls::Km); };
-    std::vector<Button*> u = choiceRow(c, {{Controls::Km, "KM/H"}, {Controls::Mile, "MPH"}}, -148, units);
+    std::vector<Button*> u = choiceRow(c, {{Controls::Km, "KM/H"}, {Controls::Mile, "MPH"}}, -146, units, 130, 68);
     s.KmButton = *u[0];
     s.MileButton = *u[1];
 
-    // The steering choice is reached by a finger on a phone: its buttons are at least 7 mm high.
-    rowLabel(c, "Steering_Label", "STEERING", -218);
+    rowLabel(c, "Steering_Label", "STEERING", -236);
     auto& steering = cardImage.gameObject().addComponent<ChoiceHighlight>();
     steering.chosen = [] { return PlayerModel::instance().ControlType(); };
     std::vector<Button*> st =
-        choiceRow(c, {{Controls::LR, "BUTTONS"}, {Controls::Gyroscope, "TILT"}, {Controls::Wheel, "WHEEL"}}, -204, steering, 130, 68);
+        choiceRow(c, {{Controls::LR, "BUTTONS"}, {Controls::Gyroscope, "TILT"}, {Controls::Wheel, "WHEEL"}}, -222, steering, 130, 68);
     s.LRButton = *st[0];
     s.GyroButton = *st[1];
     s.WheelButton = *st[2];
 
-    rowLabel(c, "Aids_Label", "DRIVING AIDS", -280);
+    rowLabel(c, "Aids_Label", "DRIVING AIDS", -310);
     struct AidRow {
         const char* name;
         const char* label;
@@ -129,7 +129,7 @@ GameObject& buildDriveSettingsPanel(Transform& parent, GameObject& pauseCard) {
     };
     for (int i = 0; i < 4; ++i) {
         float x = 250.0f + 280.0f * static_cast<float>(i % 2);
-        float y = -276.0f - 58.0f * static_cast<float>(i / 2);
+        float y = -310.0f - 72.0f * static_cast<float>(i / 2);
         const AidRow& a = aids[i];
         look::text(c, std::string(a.name) + "_Label", a.label, 16, {0, 1}, {x, y}, {150, 40}, TextAnchor::MiddleLeft, true);
         s.*(a.toggle) = switchAt(c, std::string(a.name) + "_Toggle", x + 152, y);
@@ -137,17 +137,20 @@ GameObject& buildDriveSettingsPanel(Transform& parent, GameObject& pauseCard) {
                                  TextAnchor::MiddleLeft, true, look::mutedText);
     }
 
-    rowLabel(c, "Balance_Label", "DRIVEN WHEELS", -396);
+    rowLabel(c, "Balance_Label", "DRIVEN WHEELS", -452);
     Slider& balance = UiFactory::slider(c, "EngineBalance_Slider", 0, 2, 0);
     balance.setWholeNumbers(true);
-    place(balance, {0, 1}, {262, -402}, {380, 28});
+    // A finger's 7 mm of hit area round a slim track and a round handle.
+    place(balance, {0, 1}, {262, -438}, {380, 68});
+    if (Transform* area = balance.transform().find("Handle Slide Area"))
+        area->gameObject().getComponent<RectTransform>()->place({0, 0.5f}, {1, 0.5f}, {0.5f, 0.5f}, {}, {-28, 36});
     s.engineBalanceSlider = balance;
     const char* layouts[] = {"REAR", "ALL", "FRONT"};
     for (int i = 0; i < 3; ++i)
-        look::text(c, std::string("Balance_") + layouts[i], layouts[i], 14, {0, 1}, {212.0f + 190.0f * static_cast<float>(i), -434},
+        look::text(c, std::string("Balance_") + layouts[i], layouts[i], 14, {0, 1}, {212.0f + 190.0f * static_cast<float>(i), -490},
                    {100, 24}, TextAnchor::MiddleCenter, true, look::mutedText);
 
-    Button& back = look::button(c, Controls::SettingsBack, "BACK", look::ButtonStyle::Primary, {0.5f, 0}, {0, 30}, {280, 66}, 28);
+    Button& back = look::button(c, Controls::SettingsBack, "BACK", look::ButtonStyle::Primary, {0.5f, 0}, {0, 30}, {280, 68}, 28);
     Ref<GameObject> self(cardImage.gameObject());
     Ref<GameObject> card(pauseCard);
     back.onClick.addPersistentListener([self, card] {
@@ -168,15 +171,15 @@ GameObject& buildDriveSettingsPanel(Transform& parent, GameObject& pauseCard) {
 GameObject& buildGarageSettingsPanel(Transform& parent, std::function<void()> onClosed) {
     Image& dim = look::panel(parent, "Garage_Settings_Panel", {0.0f, 0.02f, 0.05f, 0.72f}, {0.5f, 0.5f}, {}, {1280, 720}, 0, true);
     dim.rectTransform()->stretch(0);
-    Image& cardImage = look::panel(dim.transform(), "Garage_Settings_Card", look::card, {0.5f, 0.5f}, {}, {640, 330}, 24);
+    Image& cardImage = look::panel(dim.transform(), "Garage_Settings_Card", look::card, {0.5f, 0.5f}, {}, {640, 380}, 24);
     cardImage.outlineWidth = 1.5f;
     cardImage.outlineColor = {look::teal.r, look::teal.g, look::teal.b, 0.4f};
     Transform& c = cardImage.transform();
     look::text(c, "Garage_Settings_Title", "SETTINGS", 36, {0.5f, 1}, {0, -22}, {560, 48}, TextAnchor::MiddleCenter, true);
     auto& s = dim.gameObject().addComponent<SettingsPanel>();
-    rowLabel(c, "Garage_Sound_Label", "MUTE SOUND", -104);
-    s.soundToggle = switchAt(c, "Garage_Sound_Toggle", 250, -104);
-    rowLabel(c, "Quality_Label", "GRAPHICS", -172);
+    rowLabel(c, "Garage_Sound_Label", "MUTE SOUND", -96);
+    s.soundToggle = switchAt(c, "Garage_Sound_Toggle", 250, -96);
+    rowLabel(c, "Quality_Label", "GRAPHICS", -184);
     auto& quality = dim.gameObject().addComponent<ChoiceHighlight>();
     quality.chosen = [] {
         switch (PlayerModel::instance().Quality()) {
@@ -187,12 +190,12 @@ GameObject& buildGarageSettingsPanel(Transform& parent, std::function<void()> on
         }
     };
     std::vector<Button*> q =
-        choiceRow(c, {{Controls::LowQuality, "LOW"}, {Controls::MediumQuality, "MEDIUM"}, {Controls::HighQuality, "HIGH"}}, -168, quality, 110);
+        choiceRow(c, {{Controls::LowQuality, "LOW"}, {Controls::MediumQuality, "MEDIUM"}, {Controls::HighQuality, "HIGH"}}, -170, quality, 110, 68);
     s.low = *q[0];
     s.medium = *q[1];
     s.high = *q[2];
     Button& back =
-        look::button(c, Controls::GarageSettingsBack, "BACK", look::ButtonStyle::Primary, {0.5f, 0}, {0, 30}, {260, 66}, 28);
+        look::button(c, Controls::GarageSettingsBack, "BACK", look::ButtonStyle::Primary, {0.5f, 0}, {0, 30}, {260, 68}, 28);
     Ref<GameObject> self(dim.gameObject());
     back.onClick.addPersistentListener([self, onClosed] {
         if (GameObject* g = self.get()) g->setActive(false);

@@ -28,7 +28,8 @@ void registerTrafficWorlds();
 
 /// The traffic world choice as a full-screen panel under `canvasRoot`, hidden. Its back
 /// button shows `hiddenWhileOpen` again (the garage's own controls), which opening it hides.
-ChooseTrafficMenu& buildChooseTrafficMenu(engine::Transform& canvasRoot, engine::GameObject* hiddenWhileOpen);
+ChooseTrafficMenu& buildChooseTrafficMenu(engine::Transform& canvasRoot,
+                                          const std::vector<engine::GameObject*>& hiddenWhileOpen);
 
 /// The garage's "Traffic" target: a button under `parent` at `position` (anchored at the
 /// bottom centre) that opens `menu` (T on the keyboard, Y on a gamepad).

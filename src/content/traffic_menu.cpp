@@ -56,12 +56,13 @@ public:
 
 }  // namespace
 
-ChooseTrafficMenu& buildChooseTrafficMenu(Transform& canvasRoot, GameObject* hiddenWhileOpen) {
+ChooseTrafficMenu& buildChooseTrafficMenu(Transform& canvasRoot, const std::vector<GameObject*>& hiddenWhileOpen) {
     Image& dim = look::panel(canvasRoot, "ChooseTrafficMenu", {0.0f, 0.02f, 0.05f, 0.74f}, {0.5f, 0.5f}, {}, {1280, 720}, 0,
                              true);
     dim.rectTransform()->stretch(0);
     auto& menu = dim.gameObject().addComponent<ChooseTrafficMenu>();
-    if (hiddenWhileOpen) menu.hiddenWhileOpen = Ref<GameObject>(hiddenWhileOpen);
+    for (GameObject* g : hiddenWhileOpen)
+        if (g) menu.hiddenWhileOpen.push_back(Ref<GameObject>(*g));
 
     Image& cardImage = look::panel(dim.transform(), "Traffic_Card", look::card, {0.5f, 0.5f}, {}, {860, 600}, 24);
     cardImage.outlineWidth = 1.5f;
@@ -83,10 +84,10 @@ ChooseTrafficMenu& buildChooseTrafficMenu(Transform& canvasRoot, GameObject* hid
         tile.outlineWidth = 1.5f;
         tile.outlineColor = {look::teal.r, look::teal.g, look::teal.b, 0.35f};
         worldPicture(tile.transform(), w.scene);
-        look::text(tile.transform(), "World_Info", w.info, 16, {0.5f, 0}, {0, 74}, {320, 22}, TextAnchor::MiddleCenter,
+        look::text(tile.transform(), "World_Info", w.info, 16, {0.5f, 0}, {0, 84}, {320, 22}, TextAnchor::MiddleCenter,
                    false, look::mutedText);
         Button& b = look::button(tile.transform(), Controls::TrafficWorldPrefix + w.scene, w.displayName, look::ButtonStyle::Primary,
-                                 {0.5f, 0}, {0, 14}, {300, 54}, 22);
+                                 {0.5f, 0}, {0, 12}, {300, 68}, 22);
         Ref<ChooseTrafficMenu> self(menu);
         std::string scene = w.scene;
         b.onClick.addListener(menu, [self, scene] {
@@ -101,11 +102,11 @@ ChooseTrafficMenu& buildChooseTrafficMenu(Transform& canvasRoot, GameObject* hid
     // Day or night.
     look::text(card, "DayNight_Label", "TIME OF DAY", 15, {0.5f, 0}, {0, 132}, {300, 22}, TextAnchor::MiddleCenter, true,
                look::teal);
-    Button& day = look::button(card, Controls::Day, "DAY", look::ButtonStyle::Secondary, {0.5f, 0}, {-95, 76}, {170, 52}, 22);
-    Button& night = look::button(card, Controls::Night, "NIGHT", look::ButtonStyle::Secondary, {0.5f, 0}, {95, 76}, {170, 52}, 22);
+    Button& day = look::button(card, Controls::Day, "DAY", look::ButtonStyle::Secondary, {0.5f, 0}, {-95, 58}, {170, 68}, 22);
+    Button& night = look::button(card, Controls::Night, "NIGHT", look::ButtonStyle::Secondary, {0.5f, 0}, {95, 58}, {170, 68}, 22);
     auto highlight = [](Button& b) {
         Image& h = look::panel(b.transform(), "Chosen", {look::amber.r, look::amber.g, look::amber.b, 0.14f}, {0.5f, 0.5f},
-                               {}, {178, 60}, 16);
+                               {}, {178, 76}, 16);
         h.outlineWidth = 3.5f;
         h.outlineColor = look::amber;
         h.raycastTarget = false;
@@ -114,7 +115,7 @@ ChooseTrafficMenu& buildChooseTrafficMenu(Transform& canvasRoot, GameObject* hid
     menu.dayChosen = highlight(day);
     menu.nightChosen = highlight(night);
 
-    Button& back = look::button(card, Controls::BackTraffic, "BACK", look::ButtonStyle::Secondary, {0, 0}, {28, 24}, {170, 52}, 22);
+    Button& back = look::button(card, Controls::BackTraffic, "BACK", look::ButtonStyle::Secondary, {0, 0}, {28, 24}, {170, 68}, 22);
     Ref<ChooseTrafficMenu> self(menu);
     back.onClick.addListener(menu, [self] {
         if (ChooseTrafficMenu* m = self.get()) m->onBack();

@@ -15,6 +15,10 @@ void AdditiveSceneManager::awake() {
 engine::Sequence AdditiveSceneManager::loadWorldOnceTheDriveIsUp() {
     while (!GameManager::Instance().gameScript) co_await engine::nextFrame();
     worldSceneName = chooseWorld();
+    if (*worldSceneName == onlineRaceWorld && !engine::SceneManager::isRegistered(onlineRaceWorld)) {
+        engine::Log::info("AdditiveSceneManager: the online race adds no world; its notice leads on");
+        co_return;
+    }
     LoadScene(worldSceneName);
 }
 

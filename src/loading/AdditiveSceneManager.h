@@ -52,6 +52,10 @@ public:
     /// Where a drive whose world cannot load goes back to, and how long the message shows first.
     static constexpr const char* garageScene = "Garage";
     static constexpr double backToGarageSeconds = 3.0;
+    /// The stored world of the online race. Until the race has a world scene of its own there
+    /// is nothing to add: the drive's online notice leads back to the garage, so this is no
+    /// missing world (no error, no message, no early way back that would cut the notice short).
+    static constexpr const char* onlineRaceWorld = "Online";
 
     /// Registers as GameManager::additiveSceneManager, stores mainSceneName and starts the
     /// world load (it first waits for the drive controller).

@@ -1,5 +1,6 @@
 #include "menus/ChooseCharacter.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "controls/Controls.h"
@@ -86,18 +87,44 @@ void ChooseCharacter::update() {
     if (Input::getMouseButtonUp(0)) {
         GameObject* g = hitUnderPointer();
         if (g && g->name() == characterName && characterName != "noname") {
-            setChoosedCharacter(g->name());
-            if (GameObject* glow = glowPanel.get()) {
-                Ref<GameObject> glowRef(glow);
-                Tween::scaleX(*glow, 0.5f, 0.1f).onComplete([glowRef] {
-                    if (GameObject* gl = glowRef.get()) gl->transform().setLocalScale({1, 1, 1});
-                });
-            }
-            goToTransform = Ref<GameObject>(g);
-            startSequence(glide(goToTransform, ++glideRun_));
+            select(*g);
             characterName = "noname";
         }
     }
+    if (InputManager::getSingleTouchBool(Controls::CharacterLeft)) step(-1);
+    if (InputManager::getSingleTouchBool(Controls::CharacterRight)) step(1);
+}
+
+void ChooseCharacter::step(int direction) {
+    if (choosed || charArray.empty()) return;
+    const std::string current = ChoosedCharacter();
+    int at = static_cast<int>(charArray.size()) / 2;
+    for (std::size_t i = 0; i < charArray.size(); ++i)
+        if (GameObject* g = charArray[i].get(); g && g->name() == current) at = static_cast<int>(i);
+    // Right is the neighbour on the screen's right: the row may run either way across the view.
+    Camera* cam = Camera::main();
+    GameObject* first = charArray.front().get();
+    GameObject* last = charArray.back().get();
+    if (cam && first && last &&
+        Vec3::dot(last->transform().position() - first->transform().position(), cam->transform().right()) < 0)
+        direction = -direction;
+    const int next = std::clamp(at + direction, 0, static_cast<int>(charArray.size()) - 1);
+    if (GameObject* g = charArray[static_cast<std::size_t>(next)].get(); g && next != at) {
+        menus::click();
+        select(*g);
+    }
+}
+
+void ChooseCharacter::select(GameObject& g) {
+    setChoosedCharacter(g.name());
+    if (GameObject* glow = glowPanel.get()) {
+        Ref<GameObject> glowRef(glow);
+        Tween::scaleX(*glow, 0.5f, 0.1f).onComplete([glowRef] {
+            if (GameObject* gl = glowRef.get()) gl->transform().setLocalScale({1, 1, 1});
+        });
+    }
+    goToTransform = Ref<GameObject>(g);
+    startSequence(glide(goToTransform, ++glideRun_));
 }
 
 Sequence ChooseCharacter::glide(Ref<GameObject> target, int run) {

@@ -2,7 +2,8 @@
 // up on the same character, on layer 11, within 200 m of the main camera) selects it, the glow
 // panel and this object (the camera rig) glide to it, and "Choose_character" confirms and goes
 // on to "preLoader". A horizontal drag of more than 10 pixels on the drag area is a swipe, not
-// a tap: it suppresses taps and the choose button for that frame.
+// a tap: it suppresses taps and the choose button for that frame. "LeftArrow" and "RightArrow"
+// (the arrow keys) select the neighbour in the row, as a tap on it would.
 #pragma once
 
 #include <map>
@@ -47,8 +48,13 @@ public:
 
     void start() override;
     void update() override;
+    /// Selects the character `direction` places from the stored one across the screen (+1: the
+    /// one on its right, by the main camera; along charArray without one), stopping at the ends
+    /// of the row, as a tap on it would.
+    void step(int direction);
 
 private:
+    void select(engine::GameObject& character);
     int glideRun_ = 0;
     engine::Sequence glide(engine::Ref<engine::GameObject> target, int run);
     engine::GameObject* hitUnderPointer() const;

@@ -26,6 +26,10 @@ void setActive(const Ref<GameObject>& g, bool on) {
     if (GameObject* o = g.get()) o->setActive(on);
 }
 
+void setActive(const std::vector<Ref<GameObject>>& all, bool on) {
+    for (const auto& g : all) setActive(g, on);
+}
+
 
 template <int Tag>
 Ref<GameObject>& screenRef() {
@@ -43,13 +47,13 @@ void ChoosePolicePursuitTypeScript::openFromGarage() {
     state.blockRaycast = true;
     state.buttonPressed = false;
     if (GameObject* s = screen().get()) {
-        if (auto* me = s->getComponent<ChoosePolicePursuitTypeScript>()) setActive(me->garageBar, false);
+        if (auto* me = s->getComponent<ChoosePolicePursuitTypeScript>()) setActive(me->roomControls, false);
         s->setActive(true);
     }
 }
 
 void ChoosePolicePursuitTypeScript::onEnable() {
-    setActive(garageBar, false);
+    setActive(roomControls, false);
     if (Text* t = carName.get()) {
         std::shared_ptr<CarData> car = GameManager::Instance().carDataHolder();
         t->setText(car ? car->carName : PlayerModel::instance().SelectedCar());
@@ -92,7 +96,7 @@ void ChoosePolicePursuitTypeScript::update() {
 void ChoosePolicePursuitTypeScript::onBack() {
     click();
     GameManager::Instance().blockRaycast = false;
-    setActive(garageBar, true);
+    setActive(roomControls, true);
     gameObject().setActive(false);
 }
 
@@ -103,13 +107,13 @@ Ref<GameObject>& ChoosePolicePursuitMode::screen() { return screenRef<1>(); }
 void ChoosePolicePursuitMode::openAfterPursuit() {
     GameManager::Instance().blockRaycast = true;
     if (GameObject* s = screen().get()) {
-        if (auto* me = s->getComponent<ChoosePolicePursuitMode>()) setActive(me->garageBar, false);
+        if (auto* me = s->getComponent<ChoosePolicePursuitMode>()) setActive(me->roomControls, false);
         s->setActive(true);
     }
 }
 
 void ChoosePolicePursuitMode::onEnable() {
-    setActive(garageBar, false);
+    setActive(roomControls, false);
     const std::string& car = PlayerModel::instance().SelectedCar();
     GameObject* shown = nullptr;
     for (auto& c : cars)
@@ -146,7 +150,7 @@ void ChoosePolicePursuitMode::update() {
 
 void ChoosePolicePursuitMode::onBack() {
     click();
-    GameManager::Instance().blockRaycast = false;
+    // Back to the difficulty screen, which still covers the room: the driver stays put.
     gameObject().setActive(false);
     setActive(choosePolicePursuitTypeCanvas, true);
 }

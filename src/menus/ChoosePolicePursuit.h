@@ -26,8 +26,9 @@ public:
     engine::Ref<engine::Image> easyChoosed, mediumChoosed, hardChoosed;
     /// The start screen, shown by "Play".
     engine::Ref<engine::GameObject> choosePolicePursuitCanvas;
-    /// The garage's own controls, hidden while a pursuit screen is open.
-    engine::Ref<engine::GameObject> garageBar;
+    /// The garage's own controls (the mode bar, the driver, settings and no-ads buttons), hidden
+    /// while a pursuit screen is open, so their keys rest too.
+    std::vector<engine::Ref<engine::GameObject>> roomControls;
 
     /// The screen the content built (its object), or nullptr.
     static engine::Ref<engine::GameObject>& screen();
@@ -52,7 +53,7 @@ public:
     engine::Ref<engine::Text> difficultyText;
     /// The difficulty screen, shown again by back.
     engine::Ref<engine::GameObject> choosePolicePursuitTypeCanvas;
-    engine::Ref<engine::GameObject> garageBar;
+    std::vector<engine::Ref<engine::GameObject>> roomControls;
     engine::Ref<engine::GameObject> loader;
     engine::Ref<engine::Slider> loaderBar;
 

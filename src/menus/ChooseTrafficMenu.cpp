@@ -20,6 +20,10 @@ void click() {
 void setActive(const Ref<GameObject>& g, bool on) {
     if (GameObject* o = g.get()) o->setActive(on);
 }
+
+void setActive(const std::vector<Ref<GameObject>>& all, bool on) {
+    for (const auto& g : all) setActive(g, on);
+}
 }  // namespace
 
 std::string ChooseTrafficMenu::highScoreText() {

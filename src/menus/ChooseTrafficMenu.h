@@ -10,6 +10,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/object.h"
 #include "platform/sequence.h"
@@ -30,8 +31,8 @@ public:
     /// The loading screen shown while a world loads, and its bar.
     engine::Ref<engine::GameObject> loader;
     engine::Ref<engine::Slider> loaderBar;
-    /// Hidden while the screen is open (the garage's own controls).
-    engine::Ref<engine::GameObject> hiddenWhileOpen;
+    /// Hidden while the screen is open (the garage's own controls), so their keys rest too.
+    std::vector<engine::Ref<engine::GameObject>> hiddenWhileOpen;
 
     /// "High Score : " and the profile's high score, the number in bold amber.
     static std::string highScoreText();

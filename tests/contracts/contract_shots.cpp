@@ -17,34 +17,13 @@
 #include "platform/window.h"
 #include "state/GameManager.h"
 #include "state/PlayerModel.h"
+#include "support/window_shots.h"
 
 using namespace engine;
+using namespace window_shots;
 
 namespace {
 
-std::string out;
-int shots = 0;
-
-void frame() {
-    // The deadline runs on the wall clock; the clock here moves with the frames, as a player's
-    // would at 60 frames a second, however slowly this window draws.
-    Time::advanceWallClock(std::chrono::milliseconds(17));
-    Window::pumpEvents();
-    Engine::frame(1.0f / 60.0f);
-    Window::present();
-}
-void frames(int n) {
-    for (int i = 0; i < n; ++i) frame();
-}
-void shot(const std::string& name) {
-    std::string file = out + "/" + name + ".png";
-    if (Window::saveScreenshot(file)) {
-        std::printf("%s\n", file.c_str());
-        ++shots;
-    } else {
-        std::fprintf(stderr, "could not write %s\n", file.c_str());
-    }
-}
 CarController* car() { return dynamic_cast<CarController*>(GameManager::Instance().torq_CarController.get()); }
 bool active(const char* name) {
     GameObject* g = GameObject::find(name);
@@ -79,6 +58,9 @@ void holdUntil(Key k, const char* object, int maxFrames) {
 
 int main(int argc, char** argv) {
     out = argc > 1 ? argv[1] : ".";
+    // The deadline runs on the wall clock; the clock here moves with the frames, as a player's
+    // would at 60 frames a second, however slowly this window draws.
+    beforeFrame = [] { Time::advanceWallClock(std::chrono::milliseconds(17)); };
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     Paths::setDataDir(out + "/data");
     Prefs::open(Paths::join(out, "data/prefs.db"));
@@ -132,5 +114,5 @@ int main(int argc, char** argv) {
     Engine::reset();
     Window::close();
     Prefs::close();
-    return shots == 10 ? 0 : 1;
+    return taken == 10 ? 0 : 1;
 }

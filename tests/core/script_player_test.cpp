@@ -102,6 +102,45 @@ TEST_F(ScriptPlayerTest, TapsLandOnWhatIsOnTop) {
     EXPECT_EQ(run("tap Play\n"), 1) << "a control that is not shown cannot be tapped";
 }
 
+TEST_F(ScriptPlayerTest, TheControlsQueriesListTheSmallTheOverlappingAndTheClipped) {
+    struct Case {
+        const char* query;
+        const char* answer;
+    };
+    // Nothing but a whole-screen drag area: it is no target.
+    button("Drag", {0.5f, 0.5f}, {}, {1280, 720}).rectTransform()->stretch(0);
+    for (const Case& c : {Case{"controls smaller 68", "none"}, Case{"controls overlapping", "none"},
+                          Case{"controls offscreen", "none"}}) {
+        EXPECT_EQ(run(std::string("print ") + c.query + "\n"), 0) << c.query << ": " << err.str();
+        EXPECT_EQ(out.str(), std::string(c.query) + " = " + c.answer + "\n");
+    }
+    button("Big", {0, 1}, {20, -20}, {200, 80});
+    button("Small", {0, 1}, {20, -200}, {120, 40});
+    button("Across", {0, 1}, {180, -60}, {100, 80});   // over Big's right end
+    button("Beside", {0, 1}, {220, -200}, {100, 70});  // touches nothing
+    button("Off", {1, 0.5f}, {60, 0}, {200, 80});       // half beyond the right edge
+    Button& under = button("Under", {0, 0}, {20, 20}, {40, 40});
+    Image& cover = UiFactory::panel(*root, "Cover", Color::white());
+    cover.rectTransform()->placeAt({0, 0}, {0, 0}, {100, 100});  // over "Under": out of reach
+    Button& faded = button("Faded", {0, 0}, {300, 20}, {30, 30});
+    faded.setInteractable(false);
+    (void)under;
+    const Case cases[] = {
+        {"controls smaller 68", "Small 120x40"},
+        {"controls smaller 75", "Small 120x40,Beside 100x70"},
+        {"controls overlapping", "Big/Across"},
+        {"controls offscreen", "Off"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(run(std::string("print ") + c.query + "\n"), 0) << c.query << ": " << err.str();
+        EXPECT_EQ(out.str(), std::string(c.query) + " = " + c.answer + "\n");
+    }
+    // In canvas units: at twice the reference size every control is twice as many pixels.
+    Input::setScreenSize({2560, 1440});
+    EXPECT_EQ(run("print controls smaller 68\nprint controls smaller 68 units\n"), 0) << err.str();
+    EXPECT_EQ(out.str(), "controls smaller 68 = none\ncontrols smaller 68 units = Small 120x40\n");
+}
+
 TEST_F(ScriptPlayerTest, DragsMoveAFingerFromTheControlsMiddle) {
     Image& area = UiFactory::panel(*root, "Area", Color::white());
     area.rectTransform()->placeAt({0, 0}, {100, 100}, {200, 200});  // middle at (200, 200) from the bottom left
@@ -164,6 +203,9 @@ TEST_F(ScriptPlayerTest, MalformedPlayerLinesStopBeforeAnythingHappens) {
         {"drag Area 1e9 0", "a drag moves at most 100000 pixels each way"},
         {"screenshot", "screenshot needs a file name"},
         {"print control Area colour", "the control query ends in visible, onscreen, tappable, x, y, w or h, not 'colour'"},
+        {"print controls", "the controls query ends in 'smaller N [units]', 'overlapping' or 'offscreen'"},
+        {"print controls tiny", "the controls query ends in 'smaller N [units]', 'overlapping' or 'offscreen'"},
+        {"print controls smaller -1", "a control size is from 0 to 100000"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(run(std::string("wait 1 frames\n") + c.line + "\n"), 2) << c.line;

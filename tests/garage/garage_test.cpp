@@ -182,36 +182,57 @@ TEST_F(GarageTest, NoAdsTurnsAdsOffAndStoresItForTheNextGarage) {
 
 TEST_F(GarageTest, APanelOverTheRoomHidesTheRoomsControlsAndItsBackBringsThemBack) {
     struct Case {
-        const char* target;  ///< opens the panel
+        std::vector<const char*> open;  ///< tapped in turn to open the panel
         const char* panel;
-        const char* back;    ///< the panel's way back, tapped
+        std::vector<const char*> back;  ///< the panel's way back, tapped in turn
     };
     const Case cases[] = {
-        {"Start_Button", "World_Choice", "BackScene"},
-        {"Online_Button", "Choose_Online", "BackOnline"},
-        {"Garage_Settings", "Garage_Settings_Panel", "Garage_Settings_Back"},
+        {{"Start_Button"}, "World_Choice", {"BackScene"}},
+        {{"Online_Button"}, "Choose_Online", {"BackOnline"}},
+        {{"Garage_Settings"}, "Garage_Settings_Panel", {"Garage_Settings_Back"}},
+        {{"Police_Pursuit"}, "PolicePursuitType", {"Back"}},
+        {{"Police_Pursuit", "Play"}, "PolicePursuitStart", {"BackPursuit", "Back"}},
+        {{"Traffic"}, "ChooseTrafficMenu", {"BackTraffic"}},
     };
     const char* roomControls[] = {"Start_Button", "Online_Button", "Choose_Character_Button", "Garage_Settings", "NoAds"};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.target);
-        Engine::reset();
-        registerContent();
-        openGarage();
-        press(c.target);
-        ASSERT_TRUE(active(c.panel));
-        for (const char* name : roomControls) EXPECT_FALSE(active(name)) << name;
-        // The room's keys rest while the panel covers it: K would leave for the driver screen.
-        Input::setKey(Key::K, true);
-        frames(2);
-        Input::setKey(Key::K, false);
-        frames(2);
-        EXPECT_FALSE(active("Garage_Loading"));
-        GameObject* back = GameObject::find(c.back);
-        ASSERT_NE(back, nullptr);
-        Pointer::press(*back, 0);
+    auto tap = [](const char* name) {
+        GameObject* g = GameObject::find(name);
+        ASSERT_NE(g, nullptr) << name;
+        Pointer::press(*g, 0);
         frames(2);
         Pointer::release(0);
         frames(2);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.panel);
+        Engine::reset();
+        Prefs::deleteAll();
+        registerContent();
+        openGarage();
+        for (const char* name : c.open) tap(name);
+        ASSERT_TRUE(active(c.panel));
+        for (const char* name : roomControls) EXPECT_FALSE(active(name)) << name;
+        // The room's keys rest while the panel covers it: K would leave for the driver screen,
+        // N switch the ads off, G open the settings over the panel.
+        for (Key k : {Key::K, Key::N, Key::G}) {
+            Input::setKey(k, true);
+            frames(2);
+            Input::setKey(k, false);
+            frames(2);
+        }
+        EXPECT_FALSE(active("Garage_Loading"));
+        EXPECT_NE(Prefs::getString("AdsOn"), "false");
+        if (std::string(c.panel) != "Garage_Settings_Panel") {
+            EXPECT_FALSE(active("Garage_Settings_Panel"));
+        }
+        EXPECT_TRUE(GameManager::Instance().blockRaycast) << "the driver walks behind the panel";
+        for (std::size_t i = 0; i < c.back.size(); ++i) {
+            tap(c.back[i]);
+            // A step back to another panel still covers the room.
+            if (i + 1 < c.back.size()) {
+                EXPECT_TRUE(GameManager::Instance().blockRaycast) << c.back[i];
+            }
+        }
         EXPECT_FALSE(active(c.panel));
         for (const char* name : roomControls) EXPECT_TRUE(active(name)) << name;
         EXPECT_FALSE(GameManager::Instance().blockRaycast);

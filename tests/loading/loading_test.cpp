@@ -268,6 +268,21 @@ TEST_F(LoadingTest, AWorldThatIsNoSceneSaysSoThenGoesBackToTheGarage) {
     EXPECT_TRUE(state().fromGameToGarage);
 }
 
+TEST_F(LoadingTest, TheOnlineRaceAddsNoWorldAndLeavesTheWayBackToItsNotice) {
+    PlayerModel::instance().setSavedPositionSceneName(AdditiveSceneManager::onlineRaceWorld);
+    state().gameType = Enums::GameType::Online;
+    registerCounted("Garage", 1, nullptr);
+    AdditiveSceneManager* loader = loadDriveScene(true);
+    ASSERT_NE(loader, nullptr);
+    frames(static_cast<int>(AdditiveSceneManager::backToGarageSeconds * 60) + 60);
+    for (const std::string& l : Log::recent()) EXPECT_NE(l.rfind("error: ", 0), 0u) << l;
+    Text* message = loader->loaderMessage.get();
+    ASSERT_NE(message, nullptr);
+    EXPECT_FALSE(message->gameObject().activeInHierarchy()) << "no \"World not found\"";
+    EXPECT_EQ(activeName(), "game") << "the online notice, not the loader, goes back to the garage";
+    EXPECT_FALSE(loader->canStart);
+}
+
 TEST_F(LoadingTest, UnloadSceneRemovesAnAddedScene) {
     registerCounted("ModernCity", 1, nullptr);
     AdditiveSceneManager* loader = loadDriveScene(true);

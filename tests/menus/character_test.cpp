@@ -269,6 +269,24 @@ TEST_F(RowTest, AStoredCharacterStaysAndOneNotInTheRowFallsBackToTheMiddle) {
     }
 }
 
+TEST_F(RowTest, TheArrowsSelectTheNeighbourAndStopAtTheEndsOfTheRow) {
+    ChooseCharacter& row = build({"A", "B", "C", "D"});
+    struct Step {
+        const char* control;
+        const char* chosen;
+    };
+    const Step steps[] = {{"RightArrow", "D"}, {"RightArrow", "D"}, {"LeftArrow", "C"},
+                          {"LeftArrow", "B"},  {"LeftArrow", "A"},  {"LeftArrow", "A"}};
+    for (const Step& s : steps) {
+        press(s.control);
+        EXPECT_EQ(Prefs::getString("character", ""), s.chosen) << s.control;
+    }
+    // The glow and the camera glide to the chosen one (A, at z 0).
+    frames(120);
+    EXPECT_NEAR(row.glowPanel->transform().position().z, 0.0f, 1e-4f);
+    EXPECT_NEAR(row.transform().position().z, 0.0f, 1e-4f);
+}
+
 // ---- keyboard ------------------------------------------------------------------------------------------------
 
 class KeyboardTest : public MenusTest {};

@@ -1,5 +1,5 @@
 // Screenshots of every menu screen in a real window (run under Xvfb): the name prompt, both
-// character styles, the garage with its world choice, settings and online entry, the drive's
+// character styles, the garage with its world choice, settings, pursuit and traffic choices and online entry, the drive's
 // pause menu and settings, and the online race that finds no opponent. Not a test: a tool for
 // looking at what a player sees.
 //
@@ -10,32 +10,21 @@
 
 #include "content/drive_content.h"
 #include "content/menu_scenes.h"
+#include "garage/GaragePlayerScript.h"
+#include "garage/MainMenuManager.h"
 #include "platform/engine.h"
 #include "platform/input.h"
 #include "platform/prefs.h"
 #include "platform/render.h"
 #include "platform/window.h"
 #include "state/PlayerModel.h"
+#include "support/window_shots.h"
 
 using namespace engine;
+using namespace window_shots;
 
 namespace {
 
-std::string out;
-
-void frame() {
-    Window::pumpEvents();
-    Engine::frame(1.0f / 60.0f);
-    Window::present();
-}
-void frames(int n) {
-    for (int i = 0; i < n; ++i) frame();
-}
-void shot(const std::string& name) {
-    std::string file = out + "/" + name + ".png";
-    if (Window::saveScreenshot(file)) std::printf("%s\n", file.c_str());
-    else std::fprintf(stderr, "could not write %s\n", file.c_str());
-}
 void load(const std::string& scene, int settle = 40) {
     auto op = SceneManager::loadSceneAsync(scene);
     for (int i = 0; i < 600 && !op->isDone(); ++i) frame();
@@ -104,6 +93,21 @@ int main(int argc, char** argv) {
 
     load("Garage", 60);
     shot("06_garage");
+    // Into the display circle: the car panel, then a car not owned yet with its lock panel.
+    Input::setKey(Key::W, true);
+    until([] {
+        MainMenuManager* hub = MainMenuManager::running();
+        GameObject* p = hub ? hub->person.get() : nullptr;
+        auto* walker = p ? p->getComponent<GaragePlayerScript>() : nullptr;
+        return walker && walker->isInCirlce;
+    }, 600);
+    frames(10);
+    Input::setKey(Key::W, false);
+    frames(60);
+    shot("06b_garage_car");
+    tap("Right_Arrow", 40);
+    shot("06c_garage_car_not_owned");
+    tap("Left_Arrow", 40);
     tap("Start_Button");
     shot("07_world_choice");
     tap("RightScene");
@@ -113,12 +117,21 @@ int main(int argc, char** argv) {
     tap("Garage_Settings");
     shot("09_garage_settings");
     tap("Garage_Settings_Back");
+    tap("Police_Pursuit");
+    shot("10_pursuit_difficulty");
+    tap("Play");
+    shot("11_pursuit_start");
+    tap("BackPursuit");
+    tap("Back");
+    tap("Traffic");
+    shot("12_traffic_choice");
+    tap("BackTraffic");
     tap("Online_Button");
-    shot("10_online_bet");
+    shot("13_online_bet");
     tap("BackOnline");
     PlayerModel::instance().setMoney(300);
     tap("Online_Button");
-    shot("11_online_video");
+    shot("14_online_video");
     tap("BackOnline");
     PlayerModel::instance().setMoney(50000);
 
@@ -128,9 +141,9 @@ int main(int argc, char** argv) {
     waitFor("SanFrancisco");
     frames(240);
     tap("Pause");
-    shot("12_pause");
+    shot("15_pause");
     tap("Settings");
-    shot("13_drive_settings");
+    shot("16_drive_settings");
     tap("Settings_Back");
     tap("ContinueButton");
 
@@ -139,7 +152,7 @@ int main(int argc, char** argv) {
     tap("Pay_Money", 2);
     waitFor("game");
     frames(200);
-    shot("14_no_opponent");
+    shot("17_no_opponent");
 
     Engine::reset();
     Window::close();

@@ -16,38 +16,13 @@
 #include "pursuit/PolicePursuitManager.h"
 #include "state/GameManager.h"
 #include "state/PlayerModel.h"
+#include "support/window_shots.h"
 
 using namespace engine;
+using namespace window_shots;
 
 namespace {
 
-std::string out;
-int shots = 0;
-
-void frame() {
-    Window::pumpEvents();
-    Engine::frame(1.0f / 60.0f);
-    Window::present();
-}
-void frames(int n) {
-    for (int i = 0; i < n; ++i) frame();
-}
-void shot(const std::string& name) {
-    std::string file = out + "/" + name + ".png";
-    if (Window::saveScreenshot(file)) {
-        std::printf("%s\n", file.c_str());
-        ++shots;
-    } else {
-        std::fprintf(stderr, "could not write %s\n", file.c_str());
-    }
-}
-bool until(const std::function<bool()>& f, int maxFrames) {
-    for (int i = 0; i < maxFrames; ++i) {
-        if (f()) return true;
-        frame();
-    }
-    return f();
-}
 void press(const std::string& name) {
     InputManager::registerTouch(name);
     frames(2);

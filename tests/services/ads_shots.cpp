@@ -12,27 +12,10 @@
 #include "platform/engine.h"
 #include "platform/window.h"
 #include "services/AdsController.h"
+#include "support/window_shots.h"
 
 using namespace engine;
-
-namespace {
-std::string out;
-void frame() {
-    Window::pumpEvents();
-    Engine::frame(1.0f / 60.0f);
-    Window::present();
-}
-void frames(int n) {
-    for (int i = 0; i < n; ++i) frame();
-}
-void seconds(float s) {
-    for (int i = 0; i < static_cast<int>(s * 60); ++i) frame();
-}
-void shot(const std::string& name) {
-    std::string file = out + "/" + name + ".png";
-    if (Window::saveScreenshot(file)) std::printf("%s\n", file.c_str());
-}
-}  // namespace
+using namespace window_shots;
 
 int main(int argc, char** argv) {
     out = argc > 1 ? argv[1] : ".";

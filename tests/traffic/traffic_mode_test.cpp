@@ -134,7 +134,7 @@ TEST_F(TrafficModeTest, TheTrafficChoiceShowsTheBestStoresDayOrNightBacksOutAndL
     SceneManager::registerScene("TrafficChoiceTest", [] {
         Canvas& canvas = content::look::canvas("UI");
         GameObject& bar = GameObject::create("Garage_Bar", canvas.transform());
-        content::traffic::buildChooseTrafficMenu(canvas.transform(), &bar);
+        content::traffic::buildChooseTrafficMenu(canvas.transform(), {&bar});
     });
     loadNow("TrafficChoiceTest");
     auto* menu = findObjectOfType<ChooseTrafficMenu>();

@@ -18,31 +18,13 @@
 #include "state/GameManager.h"
 #include "state/PlayerModel.h"
 #include "traffic/OneWayMode.h"
+#include "support/window_shots.h"
 
 using namespace engine;
+using namespace window_shots;
 
 namespace {
 
-std::string out;
-int shots = 0;
-
-void frame() {
-    Window::pumpEvents();
-    Engine::frame(1.0f / 60.0f);
-    Window::present();
-}
-void frames(int n) {
-    for (int i = 0; i < n; ++i) frame();
-}
-void shot(const std::string& name) {
-    std::string file = out + "/" + name + ".png";
-    if (Window::saveScreenshot(file)) {
-        std::printf("%s\n", file.c_str());
-        ++shots;
-    } else {
-        std::fprintf(stderr, "could not write %s\n", file.c_str());
-    }
-}
 CarController* car() { return dynamic_cast<CarController*>(GameManager::Instance().torq_CarController.get()); }
 
 void drive(const std::string& world, const std::string& dayOrNight) {
@@ -144,5 +126,5 @@ int main(int argc, char** argv) {
     Engine::reset();
     Window::close();
     Prefs::close();
-    return shots > 0 ? 0 : 1;
+    return taken > 0 ? 0 : 1;
 }
