@@ -791,9 +791,13 @@ void buildCustomizeView(GarageUi& ui) {
                TextAnchor::MiddleCenter, true, look::teal);
     Text& customizeCar = look::text(title.transform(), "Customize_Car_Text", "", 34, {0.5f, 1}, {0, -36}, {480, 48},
                                     TextAnchor::MiddleCenter, true);
-    look::text(customizeView.transform(), "Customize_Orbit_Hint",
-               "Drag, the arrow keys or the right stick turn the view around the car", 17, {0, 0}, {30, 100},
-               {640, 24}, TextAnchor::MiddleLeft, false, look::mutedText);
+    Text& orbitHint = look::text(customizeView.transform(), "Customize_Orbit_Hint",
+                                 "Drag, the arrow keys or the right stick turn the view around the car", 17, {0, 0},
+                                 {30, 100}, {640, 24}, TextAnchor::MiddleLeft, false, look::mutedText);
+    // It lies over the lit turntable ring: the same dark edge as the key hints keeps it readable.
+    orbitHint.outlineWidth = 2;
+    orbitHint.outlineColor = {0.01f, 0.03f, 0.06f, 0.9f};
+    orbitHint.raycastTarget = false;
     RealTimeVehicleModification& pages = buildCustomizePages(customizeView);
     Button& back = look::button(customizeView.transform(), Controls::CustomizeBack, "BACK", look::ButtonStyle::Secondary,
                                 {0, 0}, {30, 30}, {180, 60}, 24);
