@@ -10,6 +10,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -159,6 +160,10 @@ struct Renderer::Impl {
     FrameLighting light;
     std::vector<DrawItem> opaque, transparent;
     std::vector<ParticleVertex> pverts;
+    bool passTiming = false;
+    std::chrono::steady_clock::time_point passMark;
+    /// With pass timing on, waits for the GPU and adds the time since the last mark to `ms`.
+    void lap(float& ms);
 
     // gl_resources.cpp
     GpuMesh& meshOf(const Mesh& m);

@@ -126,6 +126,16 @@ void Renderer::Impl::setLighting(const LightingLocations& l, const Camera& cam, 
 // ---- start and stop -------------------------------------------------------------------------------------
 
 Renderer::Renderer() : d_(std::make_unique<Impl>()) {}
+
+void Renderer::setPassTiming(bool on) { d_->passTiming = on; }
+
+void Renderer::Impl::lap(float& ms) {
+    if (!passTiming) return;
+    glFinish();
+    auto now = std::chrono::steady_clock::now();
+    ms += std::chrono::duration<float, std::milli>(now - passMark).count();
+    passMark = now;
+}
 Renderer::~Renderer() = default;
 
 bool Renderer::init() {
