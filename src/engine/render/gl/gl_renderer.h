@@ -2,7 +2,8 @@
 // and the finished frame kept for screenshots.
 //
 // One frame: shadow map (quality 2+) -> per camera, into a half-float target at the quality's
-// resolution scale: opaque meshes, sky, blob shadows, transparent meshes, particles ->
+// resolution scale: the opaque meshes' depth, then the opaque meshes shaded, sky, blob shadows,
+// transparent meshes, particles ->
 // composite into the full-size frame (tone mapping, gamma; bloom, grading and vignette when
 // post-processing is on) -> UI -> shown on the window.
 #pragma once
