@@ -62,11 +62,13 @@ float sunShadow(vec4 sc, vec3 world) {
 #if SHADOW_MODE == 1
     float s = texture(uShadowMap, p);
 #else
-    float s = 0.0;
-    for (int y = -1; y <= 1; ++y)
-        for (int x = -1; x <= 1; ++x)
-            s += texture(uShadowMap, vec3(p.xy + vec2(x, y) * uShadowTexel * 1.2, p.z));
-    s /= 9.0;
+    // Four filtered lookups two texels apart: each compares four texels, so the edge is
+    // blended over a 4x4 block.
+    vec2 o = vec2(uShadowTexel);
+    float s = 0.25 * (texture(uShadowMap, vec3(p.xy + vec2(-o.x, -o.y), p.z)) +
+                      texture(uShadowMap, vec3(p.xy + vec2(o.x, -o.y), p.z)) +
+                      texture(uShadowMap, vec3(p.xy + vec2(-o.x, o.y), p.z)) +
+                      texture(uShadowMap, vec3(p.xy + vec2(o.x, o.y), p.z)));
 #endif
     float d = length(world - uCamPos) / max(uShadowDistance, 1.0);
     return mix(s, 1.0, smoothstep(0.8, 1.0, d));
