@@ -11,6 +11,7 @@
 // how many frames a second that makes.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -100,6 +101,57 @@ void BM_DriveFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_DriveFrame)
     ->Args({0, 0, -1})->Args({0, 1, -1})->Args({1, 0, -1})->Args({1, 1, -1})->Args({0, 1, 2})->Args({0, 1, 0})
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->MinTime(1.5);
+
+/// Where a frame's time goes: the same drive with each render pass timed (the renderer waits
+/// for the GPU after each pass, which serialises the frame, so the sum is a little over the
+/// frame). Arguments: the world (0 the city) and the quality level (-1 the default one).
+/// Counters: milliseconds a frame of each pass.
+void BM_DrivePasses(benchmark::State& state) {
+    if (!gWindow) {
+        state.SkipWithError("no display: run under xvfb-run");
+        return;
+    }
+    const std::string world = state.range(0) == 0 ? "ModernCity" : "SanFrancisco";
+    if (!driveIn(world)) {
+        state.SkipWithError("the drive does not start");
+        return;
+    }
+    const int quality = QualitySettings::qualityLevel();
+    if (state.range(1) >= 0) QualitySettings::setQualityLevel(static_cast<int>(state.range(1)));
+    for (int i = 0; i < 240; ++i) frame();
+    Input::setKey(Key::W, true);
+    for (int i = 0; i < 60; ++i) frame();
+    gl::Renderer& renderer = detail::windowRenderer();
+    renderer.setPassTiming(true);
+    gl::FrameStats::PassTimes sum;
+    for (auto _ : state) {
+        frame();
+        detail::finishGpu();
+        const auto& p = detail::lastFrameStats().passMs;
+        sum.shadowMap += p.shadowMap;
+        sum.opaque += p.opaque;
+        sum.sky += p.sky;
+        sum.blobShadows += p.blobShadows;
+        sum.transparent += p.transparent;
+        sum.particles += p.particles;
+        sum.bloom += p.bloom;
+        sum.composite += p.composite;
+        sum.ui += p.ui;
+    }
+    renderer.setPassTiming(false);
+    Input::setKey(Key::W, false);
+    const double n = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    const std::pair<const char*, float> passes[] = {
+        {"shadow", sum.shadowMap}, {"opaque", sum.opaque}, {"sky", sum.sky},
+        {"blobs", sum.blobShadows}, {"transp", sum.transparent}, {"particles", sum.particles},
+        {"bloom", sum.bloom}, {"composite", sum.composite}, {"ui", sum.ui}};
+    for (const auto& [name, ms] : passes) state.counters[name] = double(ms) / n;
+    state.SetLabel(world + ", " + QualitySettings::level(QualitySettings::qualityLevel()).name);
+    QualitySettings::setQualityLevel(quality);
+}
+BENCHMARK(BM_DrivePasses)
+    ->Args({0, -1})->Args({0, 2})->Args({0, 0})
     ->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->MinTime(1.5);
 
 }  // namespace

@@ -540,6 +540,10 @@ public:
     static const Level& level(int index);
     static std::vector<std::string> names();
     static Event<int>& levelChanged();
+    /// Whether the pictures are drawn by a software renderer (no graphics card at work), as
+    /// the window found when it opened; a game may pick a lighter level then.
+    static bool softwareRendered();
+    static void setSoftwareRendered(bool software);
 };
 
 // ---- Animator --------------------------------------------------------------------------------------------------------

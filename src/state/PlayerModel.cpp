@@ -7,6 +7,7 @@
 
 #include "platform/engine.h"
 #include "platform/process_wide.h"
+#include "platform/render.h"
 
 using engine::Prefs;
 
@@ -81,6 +82,9 @@ int PlayerModel::SelectedCarIndexInMenu() const { return Keys::carMenuIndex.get(
 void PlayerModel::setSelectedCarIndexInMenu(int index) { Keys::carMenuIndex.set(index); }
 
 Enums::Quality PlayerModel::Quality() const {
+    // Until the player picks one, a software renderer gets the lightest level: the others cost
+    // it several frames' time.
+    if (!Prefs::hasKey(Keys::quality.key) && engine::QualitySettings::softwareRendered()) return Enums::Quality::Low;
     return static_cast<Enums::Quality>(Keys::quality.get());
 }
 void PlayerModel::setQuality(Enums::Quality quality) { Keys::quality.set(static_cast<int>(quality)); }

@@ -57,6 +57,7 @@ public:
     void setSelectedCar(const std::string& name);
     int SelectedCarIndexInMenu() const;
     void setSelectedCarIndexInMenu(int index);
+    /// The stored quality; until one is stored, Medium, or Low under a software renderer.
     Enums::Quality Quality() const;
     void setQuality(Enums::Quality quality);
     /// "LR", "Wheel" or "Gyroscope".

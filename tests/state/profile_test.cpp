@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/render.h"
 #include "state/CarData.h"
 #include "state/GameData.h"
 #include "state/GameManager.h"
@@ -51,6 +52,28 @@ TEST_F(ProfileTest, FreshInstallReadsTheDefaultsAndWritesNothing) {
                             Keys::playerName, Keys::isNameSet, Keys::carMenuIndex, Keys::highScore,
                             "cached_pursuit_type"})
         EXPECT_FALSE(Prefs::hasKey(key)) << key << " was written by a read";
+}
+
+TEST_F(ProfileTest, AnUnchosenQualityIsLowOnlyUnderASoftwareRenderer) {
+    struct Case {
+        bool software;
+        bool chosen;  ///< the player picked High
+        Enums::Quality expected;
+    };
+    const Case cases[] = {
+        {false, false, Enums::Quality::Medium},
+        {true, false, Enums::Quality::Low},
+        {true, true, Enums::Quality::High},
+        {false, true, Enums::Quality::High},
+    };
+    for (const Case& c : cases) {
+        Prefs::deleteKey(Keys::quality);
+        if (c.chosen) profile().setQuality(Enums::Quality::High);
+        engine::QualitySettings::setSoftwareRendered(c.software);
+        EXPECT_EQ(profile().Quality(), c.expected) << "software " << c.software << ", chosen " << c.chosen;
+        EXPECT_EQ(Prefs::hasKey(Keys::quality), c.chosen) << "reading the quality stored it";
+    }
+    engine::QualitySettings::setSoftwareRendered(false);
 }
 
 TEST_F(ProfileTest, EverySettingIsStoredAtOnceAndSurvivesARestart) {

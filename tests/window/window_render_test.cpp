@@ -188,6 +188,19 @@ TEST_F(WindowTest, QualityLevelsChangeWhatThePlayerSees) {
     EXPECT_GT(sceneDifference(high, medium), 0.5);
 }
 
+TEST(SoftwareRendererTest, NamesOfSoftwareRenderersAreKnown) {
+    const std::pair<const char*, bool> cases[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+        {"softpipe", true},
+        {"Mesa DRI Intel(R) UHD Graphics 620 (KBL GT2)", false},
+        {"AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0)", false},
+        {"NVIDIA GeForce GTX 1060 6GB/PCIe/SSE2", false},
+        {"Software Rasterizer", true},
+        {"", false},
+    };
+    for (const auto& [name, software] : cases) EXPECT_EQ(detail::isSoftwareRenderer(name), software) << name;
+}
+
 TEST_F(WindowTest, MouseClicksReachTheControls) {
     // The post-processing toggle, clicked with the operating system's mouse.
     ASSERT_TRUE(detail::lastFrameStats().postProcessing);

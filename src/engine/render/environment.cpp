@@ -14,6 +14,7 @@ struct EnvState {
     RenderSettings::Environment env;
     float hours = 13.0f;
     int quality = 3;
+    bool software = false;
     Event<int> qualityChanged;
 };
 
@@ -118,5 +119,8 @@ std::vector<std::string> QualitySettings::names() {
 }
 
 Event<int>& QualitySettings::levelChanged() { return env().qualityChanged; }
+
+bool QualitySettings::softwareRendered() { return env().software; }
+void QualitySettings::setSoftwareRendered(bool software) { env().software = software; }
 
 }  // namespace engine

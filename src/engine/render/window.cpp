@@ -337,9 +337,12 @@ bool Window::open(const WindowSettings& settings) {
     s.quit = false;
     Engine::addSystem(&s.system, SystemOrder::Window);
     Ui::install();
-    Log::info(std::string("window: ") + std::to_string(s.drawW) + "x" + std::to_string(s.drawH) + ", " +
-              reinterpret_cast<const char*>(glGetString(GL_RENDERER)) + ", " +
-              reinterpret_cast<const char*>(glGetString(GL_VERSION)));
+    const char* rendererName = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const std::string renderer = rendererName ? rendererName : "";
+    QualitySettings::setSoftwareRendered(detail::isSoftwareRenderer(renderer));
+    Log::info(std::string("window: ") + std::to_string(s.drawW) + "x" + std::to_string(s.drawH) + ", " + renderer +
+              ", " + reinterpret_cast<const char*>(glGetString(GL_VERSION)) +
+              (QualitySettings::softwareRendered() ? " (a software renderer)" : ""));
     return true;
 }
 
@@ -615,6 +618,13 @@ void pushText(const std::string& utf8) {
 
 const gl::FrameStats& lastFrameStats() { return st().renderer.stats(); }
 gl::Renderer& windowRenderer() { return st().renderer; }
+bool isSoftwareRenderer(const std::string& glRenderer) {
+    std::string r = glRenderer;
+    for (char& c : r) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* name : {"llvmpipe", "softpipe", "swrast", "software rasterizer"})
+        if (r.find(name) != std::string::npos) return true;
+    return false;
+}
 void finishGpu() {
     if (st().open) glFinish();
 }

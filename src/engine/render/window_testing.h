@@ -25,5 +25,8 @@ const gl::FrameStats& lastFrameStats();
 gl::Renderer& windowRenderer();
 /// Waits until the GPU has finished the frame's work.
 void finishGpu();
+/// Whether a GL_RENDERER string names a software renderer (Mesa's llvmpipe, softpipe or
+/// swrast, or another "software rasterizer").
+bool isSoftwareRenderer(const std::string& glRenderer);
 
 }  // namespace engine::detail

@@ -46,6 +46,7 @@ void Renderer::Impl::compositeFrame(bool post, int width, int height, FrameStats
             src = bloomB.color;
         }
     }
+    lap(stats.passMs.bloom);
     glBindFramebuffer(GL_FRAMEBUFFER, frame.fbo);
     glViewport(0, 0, width, height);
     glUseProgram(composite);
@@ -67,6 +68,7 @@ void Renderer::Impl::compositeFrame(bool post, int width, int height, FrameStats
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glBindVertexArray(0);
     glUseProgram(0);
+    lap(stats.passMs.composite);
 }
 
 }  // namespace engine::gl

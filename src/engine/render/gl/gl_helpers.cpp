@@ -126,7 +126,6 @@ void LightingLocations::find(GLuint p) {
     ambSky = glGetUniformLocation(p, "uAmbSky");
     ambEq = glGetUniformLocation(p, "uAmbEq");
     ambGround = glGetUniformLocation(p, "uAmbGround");
-    shadowMode = glGetUniformLocation(p, "uShadowMode");
     shadowMap = glGetUniformLocation(p, "uShadowMap");
     shadowTexel = glGetUniformLocation(p, "uShadowTexel");
     shadowDistance = glGetUniformLocation(p, "uShadowDistance");
@@ -134,9 +133,26 @@ void LightingLocations::find(GLuint p) {
     lightPos = glGetUniformLocation(p, "uLightPos");
     lightColor = glGetUniformLocation(p, "uLightColor");
     lightDir = glGetUniformLocation(p, "uLightDir");
-    fogMode = glGetUniformLocation(p, "uFogMode");
     fogColor = glGetUniformLocation(p, "uFogColor");
     fogParams = glGetUniformLocation(p, "uFogParams");
+}
+
+void LitLocations::find(GLuint p) {
+    auto loc = [&](const char* n) { return glGetUniformLocation(p, n); };
+    model = loc("uModel");
+    viewProj = loc("uViewProj");
+    normalMat = loc("uNormalMat");
+    shadowMat = loc("uShadowMat");
+    uvST = loc("uUvST");
+    shadowNormalOffset = loc("uShadowNormalOffset");
+    lighting.find(p);
+    color = loc("uColor");
+    emission = loc("uEmission");
+    smooth = loc("uSmooth");
+    metal = loc("uMetal");
+    shininess = loc("uShininess");
+    specK = loc("uSpecK");
+    tex = loc("uTex");
 }
 
 /// Soft puffs for particles: four variations in a 2x2 atlas, white with alpha.

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -69,18 +70,41 @@ struct GpuTexture {
     std::int64_t lastUsed = 0;
 };
 
-struct LitLocations {
-    GLint model, viewProj, normalMat, shadowMat, uvST, shadowNormalOffset;
-    GLint camPos, sunDir, sunColor, ambSky, ambEq, ambGround, shadowMode, shadowMap, shadowTexel, shadowDistance;
-    GLint lightCount, lightPos, lightColor, lightDir, fogMode, fogColor, fogParams;
-    GLint color, emission, smooth, metal, unlit, hasTex, receiveShadows, tex;
-};
-
 /// The uniforms of the lighting block, shared by the lit and particle programs.
 struct LightingLocations {
-    GLint camPos, sunDir, sunColor, ambSky, ambEq, ambGround, shadowMode, shadowMap, shadowTexel, shadowDistance;
-    GLint lightCount, lightPos, lightColor, lightDir, fogMode, fogColor, fogParams;
+    GLint camPos, sunDir, sunColor, ambSky, ambEq, ambGround, shadowMap, shadowTexel, shadowDistance;
+    GLint lightCount, lightPos, lightColor, lightDir, fogColor, fogParams;
     void find(GLuint p);
+};
+
+struct LitLocations {
+    GLint model, viewProj, normalMat, shadowMat, uvST, shadowNormalOffset;
+    LightingLocations lighting;
+    GLint color, emission, smooth, metal, shininess, specK, tex;
+    void find(GLuint p);
+};
+
+/// One variant of the lit program: the frame's shadow and fog modes and the material's kind
+/// are compiled in. Made when first drawn with.
+struct LitProgram {
+    GLuint prog = 0;
+    bool failed = false;
+    LitLocations L{};
+    std::int64_t cameraPass = -1;  ///< the camera pass whose uniforms it holds
+};
+
+/// The lit variants: shadow mode (0 none, 1 hard, 2 soft) x fog mode (0..3) x unlit x textured.
+struct LitVariant {
+    int shadow = 0, fog = 0;
+    bool unlit = false, textured = false;
+    int index() const { return ((shadow * 4 + fog) * 2 + (unlit ? 1 : 0)) * 2 + (textured ? 1 : 0); }
+    static constexpr int count = 3 * 4 * 2 * 2;
+};
+
+struct ParticleProgram {
+    GLuint prog = 0;
+    bool failed = false;
+    LightingLocations lighting{};
 };
 
 /// What every camera's lighting shares in a frame.
@@ -111,6 +135,7 @@ struct DrawItem {
     MeshRenderer* r;
     const Material* m;
     float depth;
+    int variant;  ///< LitVariant::index()
 };
 
 /// One camera's pass: where it draws in the scene target and how it sees.
@@ -134,6 +159,8 @@ struct FrameInputs {
 
 /// GL state the mesh draws of one camera carry from draw to draw.
 struct MeshDrawState {
+    const CameraView* view = nullptr;
+    LitProgram* prog = nullptr;
     GLuint boundVao = 0, boundTex = 0;
     bool culling = true;
 };
@@ -141,9 +168,10 @@ struct MeshDrawState {
 // ---- the renderer's state --------------------------------------------------------------------------------
 
 struct Renderer::Impl {
-    GLuint lit = 0, depth = 0, sky = 0, blob = 0, particle = 0, bright = 0, blur = 0, composite = 0;
-    LitLocations L{};
-    LightingLocations particleLighting{};
+    GLuint depth = 0, sky = 0, blob = 0, bright = 0, blur = 0, composite = 0;
+    std::array<LitProgram, LitVariant::count> litPrograms{};
+    std::array<ParticleProgram, 4> particlePrograms{};  ///< by fog mode
+    std::int64_t cameraPass = 0;
     GLuint emptyVao = 0;
     Target scene, depthCopy, frame, bloomA, bloomB, brightT;
     GLuint shadowFbo = 0, shadowTex = 0;
@@ -159,6 +187,10 @@ struct Renderer::Impl {
     FrameLighting light;
     std::vector<DrawItem> opaque, transparent;
     std::vector<ParticleVertex> pverts;
+    bool passTiming = false;
+    std::chrono::steady_clock::time_point passMark;
+    /// With pass timing on, waits for the GPU and adds the time since the last mark to `ms`.
+    void lap(float& ms);
 
     // gl_resources.cpp
     GpuMesh& meshOf(const Mesh& m);
@@ -166,6 +198,12 @@ struct Renderer::Impl {
     void evictUnused();
     void ensureShadowMap(int res);
     void setLighting(const LightingLocations& l, const Camera& cam, const CameraLights& lamps) const;
+    /// The lit program of a variant (compiled when first asked for); nullptr when it does not
+    /// compile.
+    LitProgram* litProgram(int variant);
+    ParticleProgram* particleProgram(int fogMode);
+    /// The variant a mesh is drawn with in this frame.
+    int litVariant(const MeshRenderer& r, const Material& m) const;
 
     // gl_scene.cpp
     void prepareLighting(const FrameInputs& in);
@@ -176,6 +214,9 @@ struct Renderer::Impl {
     // gl_meshes.cpp
     void collectVisible(const CameraView& view);
     void drawItem(const DrawItem& it, MeshDrawState& st, FrameStats& stats);
+    /// Lays down the depth of the opaque meshes first, so that the lit pass shades each
+    /// pixel once.
+    void drawDepthPrepass(const CameraView& view);
     void drawOpaque(const CameraView& view, MeshDrawState& st, FrameStats& stats);
     void drawSky(const CameraView& view, const FrameInputs& in);
     void drawBlobShadows(const CameraView& view, FrameStats& stats);

@@ -45,10 +45,12 @@ void Renderer::Impl::collectVisible(const CameraView& view) {
         const Material* m = r->activeMaterial();
         if (!m) m = &defaultMaterial();
         float depth = Vec3::dot(b.center - view.camPos, view.camFwd);
-        if (m->renderMode == RenderMode::Opaque) opaque.push_back({r, m, depth});
-        else transparent.push_back({r, m, depth});
+        DrawItem it{r, m, depth, litVariant(*r, *m)};
+        if (m->renderMode == RenderMode::Opaque) opaque.push_back(it);
+        else transparent.push_back(it);
     }
     std::sort(opaque.begin(), opaque.end(), [](const DrawItem& a, const DrawItem& b) {
+        if (a.variant != b.variant) return a.variant < b.variant;
         if (a.r->mesh.get() != b.r->mesh.get()) return a.r->mesh->uid() < b.r->mesh->uid();
         return a.depth < b.depth;
     });
@@ -58,19 +60,37 @@ void Renderer::Impl::collectVisible(const CameraView& view) {
 // ---- meshes ---------------------------------------------------------------------------------------------
 
 void Renderer::Impl::drawItem(const DrawItem& it, MeshDrawState& st, FrameStats& stats) {
+    LitProgram* p = litProgram(it.variant);
+    if (!p) return;
+    if (p != st.prog) {
+        glUseProgram(p->prog);
+        st.prog = p;
+        if (p->cameraPass != cameraPass) {
+            // This camera's uniforms, once for each variant it draws with.
+            p->cameraPass = cameraPass;
+            uniform(p->L.viewProj, st.view->vp);
+            uniform(p->L.shadowMat, light.shadowMat);
+            glUniform1f(p->L.shadowNormalOffset, light.shadowNormalOffset);
+            glUniform1i(p->L.tex, 0);
+            setLighting(p->L.lighting, *st.view->cam, st.view->lamps);
+        }
+    }
+    const LitLocations& L = p->L;
     const Material& m = *it.m;
     const Transform& t = it.r->transform();
     uniform(L.model, Mat4::trs(t.position(), t.rotation(), t.lossyScale()));
     setNormalMat(L.normalMat, normalMatrixOf(t));
-    glUniform4f(L.color, m.color.r, m.color.g, m.color.b, m.renderMode == RenderMode::Opaque ? 1.0f : m.color.a);
-    glUniform3f(L.emission, m.emission.r, m.emission.g, m.emission.b);
-    glUniform1f(L.smooth, mathf::clamp01(m.smoothness));
-    glUniform1f(L.metal, mathf::clamp01(m.metallic));
-    glUniform1i(L.unlit, m.unlit ? 1 : 0);
-    glUniform1f(L.receiveShadows, it.r->receiveShadows ? 1.0f : 0.0f);
+    Vec3 c = toLinear(m.color), e = toLinear(m.emission);
+    glUniform4f(L.color, c.x, c.y, c.z, m.renderMode == RenderMode::Opaque ? 1.0f : m.color.a);
+    glUniform3f(L.emission, e.x, e.y, e.z);
+    const float smooth = mathf::clamp01(m.smoothness), metal = mathf::clamp01(m.metallic);
+    const float shininess = std::exp2(10.0f * smooth + 1.0f);
+    glUniform1f(L.smooth, smooth);
+    glUniform1f(L.metal, metal);
+    glUniform1f(L.shininess, shininess);
+    glUniform1f(L.specK, (0.04f + 0.96f * metal) * (shininess + 8.0f) / 25.0f * smooth);
     glUniform4f(L.uvST, m.textureScale.x, m.textureScale.y, m.textureOffset.x, m.textureOffset.y);
     GLuint tex = m.mainTexture ? texOf(*m.mainTexture) : whiteTex;
-    glUniform1i(L.hasTex, m.mainTexture ? 1 : 0);
     if (tex != st.boundTex) {
         glBindTexture(GL_TEXTURE_2D, tex);
         st.boundTex = tex;
@@ -90,17 +110,44 @@ void Renderer::Impl::drawItem(const DrawItem& it, MeshDrawState& st, FrameStats&
     stats.triangles += g.count / 3;
 }
 
+void Renderer::Impl::drawDepthPrepass(const CameraView& view) {
+    glUseProgram(depth);
+    GLint mLoc = glGetUniformLocation(depth, "uModel");
+    uniform(glGetUniformLocation(depth, "uViewProj"), view.vp);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    bool culling = true;
+    GLuint boundVao = 0;
+    for (const DrawItem& it : opaque) {
+        if (it.m->doubleSided == culling) {
+            culling = !it.m->doubleSided;
+            if (culling) glEnable(GL_CULL_FACE);
+            else glDisable(GL_CULL_FACE);
+        }
+        const Transform& t = it.r->transform();
+        uniform(mLoc, Mat4::trs(t.position(), t.rotation(), t.lossyScale()));
+        GpuMesh& g = meshOf(*it.r->mesh);
+        if (g.vao != boundVao) {
+            glBindVertexArray(g.vao);
+            boundVao = g.vao;
+        }
+        glDrawElements(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr);
+    }
+    if (!culling) glEnable(GL_CULL_FACE);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+}
+
 void Renderer::Impl::drawOpaque(const CameraView& view, MeshDrawState& st, FrameStats& stats) {
-    glUseProgram(lit);
-    uniform(L.viewProj, view.vp);
-    uniform(L.shadowMat, light.shadowMat);
-    glUniform1f(L.shadowNormalOffset, light.shadowNormalOffset);
-    glUniform1i(L.tex, 0);
-    LightingLocations ll{L.camPos, L.sunDir, L.sunColor, L.ambSky, L.ambEq, L.ambGround, L.shadowMode, L.shadowMap,
-                         L.shadowTexel, L.shadowDistance, L.lightCount, L.lightPos, L.lightColor, L.lightDir,
-                         L.fogMode, L.fogColor, L.fogParams};
-    setLighting(ll, *view.cam, view.lamps);
+    ++cameraPass;
+    st.view = &view;
+    st.prog = nullptr;
+    if (opaque.empty()) return;
+    drawDepthPrepass(view);
+    // The depth is all there: each pixel is shaded by the surface that shows, once.
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
     for (const DrawItem& it : opaque) drawItem(it, st, stats);
+    glDepthMask(GL_TRUE);
+    glDepthFunc(GL_LESS);
     if (!st.culling) glEnable(GL_CULL_FACE);
     st.culling = true;
 }
@@ -108,9 +155,9 @@ void Renderer::Impl::drawOpaque(const CameraView& view, MeshDrawState& st, Frame
 /// Transparent meshes, far to near, with the lit program's uniforms of this camera.
 void Renderer::Impl::drawTransparent(MeshDrawState& st, FrameStats& stats) {
     if (transparent.empty()) return;
-    glUseProgram(lit);
     glEnable(GL_BLEND);
     glDepthMask(GL_FALSE);
+    st.prog = nullptr;
     st.boundVao = 0;
     st.boundTex = 0;
     for (const DrawItem& it : transparent) {

@@ -60,7 +60,9 @@ void Renderer::Impl::drawParticles(const CameraView& view, const FrameInputs& in
     std::sort(alphaP.begin(), alphaP.end(), [](const P& a, const P& b) { return a.depth > b.depth; });
     size_t total = alphaP.size() + addP.size();
     stats.particles = int(total);
-    if (total) {
+    ParticleProgram* pp = total ? particleProgram(light.fogMode) : nullptr;
+    if (pp) {
+        const GLuint prog = pp->prog;
         pverts.clear();
         for (const P& p : alphaP) pverts.insert(pverts.end(), p.v, p.v + 4);
         for (const P& p : addP) pverts.insert(pverts.end(), p.v, p.v + 4);
@@ -89,25 +91,25 @@ void Renderer::Impl::drawParticles(const CameraView& view, const FrameInputs& in
             glBindTexture(GL_TEXTURE_2D, depthCopy.depth);
             glActiveTexture(GL_TEXTURE0);
         }
-        glUseProgram(particle);
-        glUniform1i(glGetUniformLocation(particle, "uSoft"), soft ? 1 : 0);
-        glUniform1i(glGetUniformLocation(particle, "uDepth"), 2);
-        glUniform2f(glGetUniformLocation(particle, "uTargetSize"), float(sw), float(sh));
+        glUseProgram(prog);
+        glUniform1i(glGetUniformLocation(prog, "uSoft"), soft ? 1 : 0);
+        glUniform1i(glGetUniformLocation(prog, "uDepth"), 2);
+        glUniform2f(glGetUniformLocation(prog, "uTargetSize"), float(sw), float(sh));
         {
             float n = std::max(cam->nearClipPlane, 0.001f);
             float f = std::max(std::min(cam->farClipPlane, q.drawDistance), n + 0.01f);
-            glUniform3f(glGetUniformLocation(particle, "uClip"), n, f, cam->orthographic ? 1.0f : 0.0f);
+            glUniform3f(glGetUniformLocation(prog, "uClip"), n, f, cam->orthographic ? 1.0f : 0.0f);
         }
-        uniform(glGetUniformLocation(particle, "uViewProj"), vp);
-        uniform(glGetUniformLocation(particle, "uCamRight"), right);
-        uniform(glGetUniformLocation(particle, "uCamUp"), upv);
-        glUniform1i(glGetUniformLocation(particle, "uTex"), 0);
-        setLighting(particleLighting, *cam, lamps);
+        uniform(glGetUniformLocation(prog, "uViewProj"), vp);
+        uniform(glGetUniformLocation(prog, "uCamRight"), right);
+        uniform(glGetUniformLocation(prog, "uCamUp"), upv);
+        glUniform1i(glGetUniformLocation(prog, "uTex"), 0);
+        setLighting(pp->lighting, *cam, lamps);
         glBindTexture(GL_TEXTURE_2D, puffTex);
         glEnable(GL_BLEND);
         glDepthMask(GL_FALSE);
         glDisable(GL_CULL_FACE);
-        GLint addLoc = glGetUniformLocation(particle, "uAdditive");
+        GLint addLoc = glGetUniformLocation(prog, "uAdditive");
         if (!alphaP.empty()) {
             glUniform1i(addLoc, 0);
             glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);

@@ -2,7 +2,8 @@
 // and the finished frame kept for screenshots.
 //
 // One frame: shadow map (quality 2+) -> per camera, into a half-float target at the quality's
-// resolution scale: opaque meshes, sky, blob shadows, transparent meshes, particles ->
+// resolution scale: the opaque meshes' depth, then the opaque meshes shaded, sky, blob shadows,
+// transparent meshes, particles ->
 // composite into the full-size frame (tone mapping, gamma; bloom, grading and vignette when
 // post-processing is on) -> UI -> shown on the window.
 #pragma once
@@ -26,6 +27,11 @@ struct FrameStats {
     int blobShadows = 0;
     bool postProcessing = false;
     int sceneWidth = 0, sceneHeight = 0;  ///< the 3D picture after resolution scaling
+    /// Milliseconds of each pass (waiting for the GPU after each), with pass timing on.
+    struct PassTimes {
+        float shadowMap = 0, opaque = 0, sky = 0, blobShadows = 0, transparent = 0, particles = 0;
+        float bloom = 0, composite = 0, ui = 0;
+    } passMs;
 };
 
 class Renderer {
@@ -51,6 +57,9 @@ public:
     bool readFrame(std::vector<unsigned char>& rgba, int& width, int& height);
 
     const FrameStats& stats() const { return stats_; }
+    /// Times each pass into stats().passMs, waiting for the GPU after each (for benchmarks:
+    /// it serialises the frame).
+    void setPassTiming(bool on);
     /// The GL texture of a picture (uploaded when new or changed).
     unsigned textureOf(const Texture2D& t);
 

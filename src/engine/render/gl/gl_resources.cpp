@@ -1,5 +1,6 @@
 // The renderer's resources: the GPU copies of meshes and pictures, the shadow map, the
 // lighting uniforms, and the programs and built-in pictures made at start.
+#include <algorithm>
 #include <string>
 
 #include "engine/render/gl/gl_internal.h"
@@ -101,6 +102,52 @@ void Renderer::Impl::ensureShadowMap(int res) {
     shadowRes = res;
 }
 
+namespace {
+std::string variantDefines(int shadow, int fog, bool unlit, bool textured) {
+    return "#version 330 core\n#define SHADOW_MODE " + std::to_string(shadow) + "\n#define FOG_MODE " + std::to_string(fog) +
+           "\n#define UNLIT " + (unlit ? "1" : "0") + "\n#define HAS_TEX " + (textured ? "1" : "0") + "\n";
+}
+}  // namespace
+
+LitProgram* Renderer::Impl::litProgram(int variant) {
+    LitProgram& p = litPrograms[size_t(std::clamp(variant, 0, LitVariant::count - 1))];
+    if (p.prog) return &p;
+    if (p.failed) return nullptr;
+    int textured = variant % 2, unlit = variant / 2 % 2, fog = variant / 4 % 4, shadow = variant / 16;
+    const std::string fs = variantDefines(shadow, fog, unlit != 0, textured != 0) + shaders::kLightingGlsl + shaders::kLitFragment;
+    p.prog = program(shaders::kLitVertex, fs.c_str(), "lit");
+    if (!p.prog) {
+        p.failed = true;
+        return nullptr;
+    }
+    p.L.find(p.prog);
+    return &p;
+}
+
+ParticleProgram* Renderer::Impl::particleProgram(int fogMode) {
+    ParticleProgram& p = particlePrograms[size_t(std::clamp(fogMode, 0, 3))];
+    if (p.prog) return &p;
+    if (p.failed) return nullptr;
+    const std::string fs = variantDefines(0, std::clamp(fogMode, 0, 3), false, false) + shaders::kLightingGlsl +
+                           shaders::kParticleFragment;
+    p.prog = program(shaders::kParticleVertex, fs.c_str(), "particle");
+    if (!p.prog) {
+        p.failed = true;
+        return nullptr;
+    }
+    p.lighting.find(p.prog);
+    return &p;
+}
+
+int Renderer::Impl::litVariant(const MeshRenderer& r, const Material& m) const {
+    LitVariant v;
+    v.unlit = m.unlit;
+    v.textured = m.mainTexture != nullptr;
+    v.fog = light.fogMode;
+    v.shadow = m.unlit || !r.receiveShadows ? 0 : light.shadowMode;
+    return v.index();
+}
+
 void Renderer::Impl::setLighting(const LightingLocations& l, const Camera& cam, const CameraLights& lamps) const {
     uniform(l.camPos, cam.transform().position());
     uniform(l.sunDir, light.sunDir);
@@ -108,7 +155,6 @@ void Renderer::Impl::setLighting(const LightingLocations& l, const Camera& cam, 
     uniform(l.ambSky, light.ambSky);
     uniform(l.ambEq, light.ambEq);
     uniform(l.ambGround, light.ambGround);
-    glUniform1i(l.shadowMode, light.shadowMode);
     glUniform1i(l.shadowMap, 1);
     glUniform1f(l.shadowTexel, light.shadowTexel);
     glUniform1f(l.shadowDistance, light.shadowDistance);
@@ -118,7 +164,6 @@ void Renderer::Impl::setLighting(const LightingLocations& l, const Camera& cam, 
         glUniform4fv(l.lightColor, lamps.count, lamps.color);
         glUniform4fv(l.lightDir, lamps.count, lamps.dir);
     }
-    glUniform1i(l.fogMode, light.fogMode);
     uniform(l.fogColor, light.fogColorLinear);
     uniform(l.fogParams, light.fogParams);
 }
@@ -126,32 +171,33 @@ void Renderer::Impl::setLighting(const LightingLocations& l, const Camera& cam, 
 // ---- start and stop -------------------------------------------------------------------------------------
 
 Renderer::Renderer() : d_(std::make_unique<Impl>()) {}
+
+void Renderer::setPassTiming(bool on) { d_->passTiming = on; }
+
+void Renderer::Impl::lap(float& ms) {
+    if (!passTiming) return;
+    glFinish();
+    auto now = std::chrono::steady_clock::now();
+    ms += std::chrono::duration<float, std::milli>(now - passMark).count();
+    passMark = now;
+}
 Renderer::~Renderer() = default;
 
 bool Renderer::init() {
     Impl& d = *d_;
     namespace s = shaders;
-    const std::string litFs = std::string("#version 330 core\n") + s::kLightingGlsl + s::kLitFragment;
-    const std::string partFs = std::string("#version 330 core\n") + s::kLightingGlsl + s::kParticleFragment;
-    d.lit = program(s::kLitVertex, litFs.c_str(), "lit");
     d.depth = program(s::kDepthVertex, s::kDepthFragment, "depth");
     d.sky = program(s::kFullscreenVertex, s::kSkyFragment, "sky");
     d.blob = program(s::kBlobVertex, s::kBlobFragment, "blob shadow");
-    d.particle = program(s::kParticleVertex, partFs.c_str(), "particle");
     d.bright = program(s::kFullscreenVertex, s::kBrightFragment, "bright pass");
     d.blur = program(s::kFullscreenVertex, s::kBlurFragment, "blur");
     d.composite = program(s::kFullscreenVertex, s::kCompositeFragment, "composite");
-    if (!d.lit || !d.depth || !d.sky || !d.blob || !d.particle || !d.bright || !d.blur || !d.composite) return false;
-
-    GLuint p = d.lit;
-    auto loc = [&](const char* n) { return glGetUniformLocation(p, n); };
-    d.L = {loc("uModel"), loc("uViewProj"), loc("uNormalMat"), loc("uShadowMat"), loc("uUvST"), loc("uShadowNormalOffset"),
-           loc("uCamPos"), loc("uSunDir"), loc("uSunColor"), loc("uAmbSky"), loc("uAmbEq"), loc("uAmbGround"),
-           loc("uShadowMode"), loc("uShadowMap"), loc("uShadowTexel"), loc("uShadowDistance"), loc("uLightCount"),
-           loc("uLightPos"), loc("uLightColor"), loc("uLightDir"), loc("uFogMode"), loc("uFogColor"), loc("uFogParams"),
-           loc("uColor"), loc("uEmission"), loc("uSmooth"), loc("uMetal"), loc("uUnlit"), loc("uHasTex"),
-           loc("uReceiveShadows"), loc("uTex")};
-    d.particleLighting.find(d.particle);
+    if (!d.depth || !d.sky || !d.blob || !d.bright || !d.blur || !d.composite) return false;
+    // The variants a lit world and its particles use most, made now: a shader that does not
+    // compile shows at the start.
+    if (!d.litProgram(LitVariant{2, 1, false, false}.index()) || !d.litProgram(LitVariant{2, 1, true, false}.index()) ||
+        !d.litProgram(LitVariant{2, 1, false, true}.index()) || !d.particleProgram(1))
+        return false;
 
     glGenVertexArrays(1, &d.emptyVao);
 
@@ -212,7 +258,11 @@ void Renderer::shutdown() {
     d.meshes.clear();
     for (auto& [id, t] : d.textures) glDeleteTextures(1, &t.tex);
     d.textures.clear();
-    for (GLuint p : {d.lit, d.depth, d.sky, d.blob, d.particle, d.bright, d.blur, d.composite}) glDeleteProgram(p);
+    for (GLuint p : {d.depth, d.sky, d.blob, d.bright, d.blur, d.composite}) glDeleteProgram(p);
+    for (const LitProgram& p : d.litPrograms)
+        if (p.prog) glDeleteProgram(p.prog);
+    for (const ParticleProgram& p : d.particlePrograms)
+        if (p.prog) glDeleteProgram(p.prog);
     d.scene.release();
     d.depthCopy.release();
     d.frame.release();

@@ -89,6 +89,10 @@ void Renderer::renderCameras(const std::vector<Camera*>& cams, Camera* primary, 
 
     const FrameInputs in{q, env, RenderSettings::sun(), sw, sh};
     d.prepareLighting(in);
+    if (d.passTiming) {
+        glFinish();
+        d.passMark = std::chrono::steady_clock::now();
+    }
 
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
@@ -101,6 +105,7 @@ void Renderer::renderCameras(const std::vector<Camera*>& cams, Camera* primary, 
     glDisable(GL_STENCIL_TEST);
 
     d.renderShadowMap(in, primary, stats_);
+    d.lap(stats_.passMs.shadowMap);
 
     // ---- cameras ----
     glBindFramebuffer(GL_FRAMEBUFFER, d.scene.fbo);
@@ -239,10 +244,15 @@ bool Renderer::Impl::renderCamera(Camera& cam, const FrameInputs& in, float kx, 
     collectVisible(view);
     MeshDrawState st;
     drawOpaque(view, st, stats);
+    lap(stats.passMs.opaque);
     if (cam.clearFlags == CameraClearFlags::Skybox) drawSky(view, in);
+    lap(stats.passMs.sky);
     drawBlobShadows(view, stats);
+    lap(stats.passMs.blobShadows);
     drawTransparent(st, stats);
+    lap(stats.passMs.transparent);
     drawParticles(view, in, stats);
+    lap(stats.passMs.particles);
     glDisable(GL_SCISSOR_TEST);
     return post;
 }

@@ -20,9 +20,14 @@ void Renderer::renderUi(ImDrawData* data, const std::vector<std::shared_ptr<Text
                     cmd.TextureId = reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(d.texOf(*t)));
                     break;
                 }
+    if (d.passTiming) {
+        glFinish();
+        d.passMark = std::chrono::steady_clock::now();
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, d.frame.fbo);
     glViewport(0, 0, d.frame.w, d.frame.h);
     ImGui_ImplOpenGL3_RenderDrawData(data);
+    d.lap(stats_.passMs.ui);
 }
 
 void Renderer::present(int ww, int wh) {

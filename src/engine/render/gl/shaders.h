@@ -18,6 +18,7 @@ out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUv;
 out vec4 vShadow;
+invariant gl_Position;
 void main() {
     vec4 w = uModel * vec4(aPos, 1.0);
     vWorld = w.xyz;
@@ -29,6 +30,9 @@ void main() {
 )";
 
 // Shared lighting helpers: hemisphere ambient, the sun with its shadow map, lamps, fog.
+// Compiled after "#version" and the defines SHADOW_MODE (0 none, 1 hard, 2 soft) and FOG_MODE
+// (0 none, 1 linear, 2 exp, 3 exp2): a program per combination, so no fragment pays for a
+// branch it does not take (a software renderer runs both sides of every branch).
 inline constexpr const char* kLightingGlsl = R"(
 uniform vec3 uCamPos;
 uniform vec3 uSunDir;      // the way sunlight travels
@@ -36,7 +40,6 @@ uniform vec3 uSunColor;    // linear, times intensity
 uniform vec3 uAmbSky;
 uniform vec3 uAmbEq;
 uniform vec3 uAmbGround;
-uniform int uShadowMode;   // 0 none, 1 hard, 2 soft
 uniform sampler2DShadow uShadowMap;
 uniform float uShadowTexel;
 uniform float uShadowDistance;
@@ -44,7 +47,6 @@ uniform int uLightCount;
 uniform vec4 uLightPos[8];    // xyz, range
 uniform vec4 uLightColor[8];  // rgb linear times intensity, w: 1 spot
 uniform vec4 uLightDir[8];    // xyz forward, w: cos of half angle
-uniform int uFogMode;         // 0 none, 1 linear, 2 exp, 3 exp2
 uniform vec3 uFogColor;
 uniform vec3 uFogParams;      // density, start, end
 vec3 toLinear(vec3 c) { return pow(max(c, vec3(0.0)), vec3(2.2)); }
@@ -52,21 +54,25 @@ vec3 hemisphere(vec3 n) {
     return n.y > 0.0 ? mix(uAmbEq, uAmbSky, n.y) : mix(uAmbEq, uAmbGround, -n.y);
 }
 float sunShadow(vec4 sc, vec3 world) {
-    if (uShadowMode == 0) return 1.0;
+#if SHADOW_MODE == 0
+    return 1.0;
+#else
     vec3 p = sc.xyz / sc.w;
     if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
-    float s;
-    if (uShadowMode == 1) {
-        s = texture(uShadowMap, p);
-    } else {
-        s = 0.0;
-        for (int y = -1; y <= 1; ++y)
-            for (int x = -1; x <= 1; ++x)
-                s += texture(uShadowMap, vec3(p.xy + vec2(x, y) * uShadowTexel * 1.2, p.z));
-        s /= 9.0;
-    }
+#if SHADOW_MODE == 1
+    float s = texture(uShadowMap, p);
+#else
+    // Four filtered lookups two texels apart: each compares four texels, so the edge is
+    // blended over a 4x4 block.
+    vec2 o = vec2(uShadowTexel);
+    float s = 0.25 * (texture(uShadowMap, vec3(p.xy + vec2(-o.x, -o.y), p.z)) +
+                      texture(uShadowMap, vec3(p.xy + vec2(o.x, -o.y), p.z)) +
+                      texture(uShadowMap, vec3(p.xy + vec2(-o.x, o.y), p.z)) +
+                      texture(uShadowMap, vec3(p.xy + vec2(o.x, o.y), p.z)));
+#endif
     float d = length(world - uCamPos) / max(uShadowDistance, 1.0);
     return mix(s, 1.0, smoothstep(0.8, 1.0, d));
+#endif
 }
 vec3 lamps(vec3 world, vec3 n, vec3 v, float shin, float specK, vec3 albedo) {
     vec3 sum = vec3(0.0);
@@ -89,58 +95,73 @@ vec3 lamps(vec3 world, vec3 n, vec3 v, float shin, float specK, vec3 albedo) {
     return sum;
 }
 float fogFactor(vec3 world) {
-    if (uFogMode == 0) return 1.0;
+#if FOG_MODE == 0
+    return 1.0;
+#else
     float d = length(world - uCamPos);
-    if (uFogMode == 1) return clamp((uFogParams.z - d) / max(uFogParams.z - uFogParams.y, 1e-3), 0.0, 1.0);
-    if (uFogMode == 2) return exp(-uFogParams.x * d);
-    return exp(-pow(uFogParams.x * d, 2.0));
+#if FOG_MODE == 1
+    return clamp((uFogParams.z - d) / max(uFogParams.z - uFogParams.y, 1e-3), 0.0, 1.0);
+#elif FOG_MODE == 2
+    return exp(-uFogParams.x * d);
+#else
+    float k = uFogParams.x * d;
+    return exp(-k * k);
+#endif
+#endif
 }
 vec3 applyFog(vec3 c, vec3 world) { return mix(uFogColor, c, fogFactor(world)); }
 )";
 
-// Lit surfaces; compiled after "#version" and kLightingGlsl.
+// Lit surfaces; compiled after "#version", the defines of kLightingGlsl, UNLIT and HAS_TEX
+// (0 or 1), and kLightingGlsl. What depends on the material alone comes worked out from the
+// renderer: the colour and emission in linear light, the shininess and the specular factor.
 inline constexpr const char* kLitFragment = R"(
 in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUv;
 in vec4 vShadow;
-uniform vec4 uColor;        // sRGB
-uniform vec3 uEmission;     // sRGB
+uniform vec4 uColor;        // linear rgb, alpha
+uniform vec3 uEmission;     // linear
 uniform float uSmooth;
 uniform float uMetal;
-uniform int uUnlit;
-uniform int uHasTex;
-uniform float uReceiveShadows;
+uniform float uShininess;   // exp2(10 smoothness + 1)
+uniform float uSpecK;       // the specular factor for that shininess and metalness
 uniform sampler2D uTex;
 out vec4 oColor;
 void main() {
-    vec4 tex = uHasTex != 0 ? texture(uTex, vUv) : vec4(1.0);
-    vec4 base = vec4(toLinear(uColor.rgb * tex.rgb), uColor.a * tex.a);
-    if (uUnlit != 0) {
-        oColor = vec4(applyFog(base.rgb + toLinear(uEmission), vWorld), base.a);
-        return;
-    }
+#if HAS_TEX
+    vec4 tex = texture(uTex, vUv);
+    vec4 base = vec4(uColor.rgb * toLinear(tex.rgb), uColor.a * tex.a);
+#else
+    vec4 base = uColor;
+#endif
+#if UNLIT
+    oColor = vec4(applyFog(base.rgb + uEmission, vWorld), base.a);
+#else
     vec3 n = normalize(vNormal);
     if (!gl_FrontFacing) n = -n;
     vec3 v = normalize(uCamPos - vWorld);
-    float shin = exp2(10.0 * clamp(uSmooth, 0.0, 1.0) + 1.0);
-    float specK = mix(0.04, 1.0, uMetal) * (shin + 8.0) / 25.0 * uSmooth;
+    float shin = uShininess;
+    float specK = uSpecK;
     vec3 albedo = base.rgb * (1.0 - 0.75 * uMetal);
     vec3 l = -uSunDir;
     float ndl = max(dot(n, l), 0.0);
-    float sh = mix(1.0, sunShadow(vShadow, vWorld), uReceiveShadows);
+    float sh = sunShadow(vShadow, vWorld);
     vec3 h = normalize(l + v);
     float specular = pow(max(dot(n, h), 0.0), shin) * specK * ndl;
     vec3 amb = hemisphere(n);
     vec3 c = albedo * amb + (albedo * ndl + vec3(specular) * mix(vec3(1.0), base.rgb, uMetal)) * uSunColor * sh;
     // Sky reflection at grazing angles: glossy paint and glass catch the horizon.
-    float fres = pow(1.0 - max(dot(n, v), 0.0), 5.0);
+    float g = 1.0 - max(dot(n, v), 0.0);
+    float g2 = g * g;
+    float fres = g2 * g2 * g;
     vec3 r = reflect(-v, n);
     vec3 env = hemisphere(r) * 1.1;
     c += env * mix(0.04, 0.9, uMetal) * (0.25 + 0.75 * fres) * uSmooth * mix(1.0, 0.55, 1.0 - sh);
     c += lamps(vWorld, n, v, shin, specK, albedo);
-    c += toLinear(uEmission);
+    c += uEmission;
     oColor = vec4(applyFog(c, vWorld), base.a);
+#endif
 }
 )";
 
@@ -148,6 +169,7 @@ inline constexpr const char* kDepthVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
 uniform mat4 uModel;
 uniform mat4 uViewProj;
+invariant gl_Position;
 void main() { gl_Position = uViewProj * (uModel * vec4(aPos, 1.0)); }
 )";
 
@@ -246,7 +268,7 @@ void main() {
 }
 )";
 
-// Billboards; compiled after "#version" and kLightingGlsl.
+// Billboards; compiled after "#version", the defines of kLightingGlsl and kLightingGlsl.
 inline constexpr const char* kParticleFragment = R"(
 in vec4 vColor;
 in vec2 vUv;
