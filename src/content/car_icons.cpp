@@ -43,8 +43,11 @@ void copyVisuals(GameObject& car, Transform& stage) {
     }
 }
 
-/// The backdrop colour as the renderer shows it (the picture's corner) becomes transparent.
-void clearBackdrop(Texture2D& t) {
+}  // namespace
+
+void setPictureRenderer(PictureRenderer r) { renderer() = std::move(r); }
+
+void clearPictureBackdrop(Texture2D& t) {
     std::vector<Color32> px = t.pixels32();
     if (px.empty()) return;
     Color32 key = px.front();
@@ -56,9 +59,6 @@ void clearBackdrop(Texture2D& t) {
     t.setPixels32(px);
     t.apply();
 }
-}  // namespace
-
-void setPictureRenderer(PictureRenderer r) { renderer() = std::move(r); }
 const PictureRenderer& pictureRenderer() { return renderer(); }
 
 std::string carIconFile(const std::string& carName) {
@@ -120,7 +120,7 @@ std::shared_ptr<Texture2D> renderCarIcon(const std::string& carName) {
     stage.setActive(false);  // out of the game's frame at once; gone at the end of it
     stage.destroy();
     if (!picture) return nullptr;
-    clearBackdrop(*picture);
+    clearPictureBackdrop(*picture);
     picture->name = "Vehicles/Icons/" + carName;
     return picture;
 }

@@ -24,6 +24,9 @@ using PictureRenderer = std::function<std::shared_ptr<engine::Texture2D>(engine:
 void setPictureRenderer(PictureRenderer renderer);
 /// The renderer set last (empty in a headless run).
 const PictureRenderer& pictureRenderer();
+/// Makes a rendered picture's backdrop transparent: the colour of its first pixel (a corner,
+/// where nothing stands) and colours close to it, with a soft edge.
+void clearPictureBackdrop(engine::Texture2D& picture);
 
 /// The cached icon file of a car.
 std::string carIconFile(const std::string& carName);

@@ -116,20 +116,6 @@ std::shared_ptr<Texture2D> tyreIcon(int index) {
 const Vec3 kStage{0, -3400, 0};
 const Color kBackdrop{0.04f, 0.09f, 0.16f, 1};
 
-/// The backdrop colour as the renderer shows it (the picture's corner) becomes transparent.
-void clearBackdrop(Texture2D& t) {
-    std::vector<Color32> px = t.pixels32();
-    if (px.empty()) return;
-    Color32 key = px.front();
-    for (Color32& c : px) {
-        int d = std::abs(c.r - key.r) + std::abs(c.g - key.g) + std::abs(c.b - key.b);
-        if (d <= 6) c.a = 0;
-        else if (d <= 24) c.a = static_cast<unsigned char>(255 * (d - 6) / 18);
-    }
-    t.setPixels32(px);
-    t.apply();
-}
-
 /// While a picture is taken: only its own lights, a neutral studio ambient and no fog.
 class Studio {
 public:
@@ -246,7 +232,7 @@ std::shared_ptr<Texture2D> renderWheelIcon(bool disk, int index) {
     stage.setActive(false);  // out of the game's frame at once; gone at the end of it
     stage.destroy();
     if (!picture) return nullptr;
-    clearBackdrop(*picture);
+    clearPictureBackdrop(*picture);
     // A picture with nothing on it (the model was not drawn) is no icon.
     const auto px = picture->pixels32();
     if (std::none_of(px.begin(), px.end(), [](const Color32& c) { return c.a == 255; })) return nullptr;

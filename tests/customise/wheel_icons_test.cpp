@@ -19,7 +19,7 @@
 #include "platform/resources.h"
 #include "platform/ui.h"
 #include "platform/window.h"
-#include "support/engine_fixture.h"
+#include "support/window_fixture.h"
 
 using namespace engine;
 
@@ -30,24 +30,12 @@ namespace {
 
 constexpr int kIcons = WheelMoulds::diskCount + WheelMoulds::tyreCount;
 
-class WheelIconsTest : public testing_support::EngineTest {
+class WheelIconsTest : public testing_support::WindowEngineTest {
 protected:
-    static inline bool opened = false;
     int taken = 0;  ///< pictures the renderer took
-    static void SetUpTestSuite() {
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
-        if (!Window::displayAvailable()) return;
-        WindowSettings s;
-        s.vsync = false;
-        opened = Window::open(s);
-    }
-    static void TearDownTestSuite() {
-        if (opened) Window::close();
-        Engine::reset();
-    }
     void SetUp() override {
-        if (!opened) GTEST_SKIP() << "no display (run under xvfb-run)";
-        EngineTest::SetUp();
+        WindowEngineTest::SetUp();
+        if (IsSkipped()) return;
         content::registerMenuScenes();
         content::registerDriveContent();
         useRenderer(true);
@@ -56,7 +44,7 @@ protected:
     }
     void TearDown() override {
         content::setPictureRenderer(nullptr);
-        if (opened) EngineTest::TearDown();
+        WindowEngineTest::TearDown();
     }
     void useRenderer(bool on) {
         if (!on) {
@@ -68,7 +56,6 @@ protected:
             return Window::renderPicture(c, w, h);
         });
     }
-    static int alpha(const Texture2D& t, int x, int y) { return t.pixels32()[size_t(y) * size_t(t.width()) + size_t(x)].a; }
     /// Mean difference of two same-sized pictures, 0..255 per channel.
     static double difference(const Texture2D& a, const Texture2D& b) {
         const auto pa = a.pixels32(), pb = b.pixels32();

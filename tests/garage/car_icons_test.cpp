@@ -11,7 +11,7 @@
 #include "platform/render.h"
 #include "platform/resources.h"
 #include "platform/window.h"
-#include "support/engine_fixture.h"
+#include "support/window_fixture.h"
 
 using namespace engine;
 
@@ -20,23 +20,11 @@ extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }
 
 namespace {
 
-class CarIconsTest : public testing_support::EngineTest {
+class CarIconsTest : public testing_support::WindowEngineTest {
 protected:
-    static inline bool opened = false;
-    static void SetUpTestSuite() {
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
-        if (!Window::displayAvailable()) return;
-        WindowSettings s;
-        s.vsync = false;
-        opened = Window::open(s);
-    }
-    static void TearDownTestSuite() {
-        if (opened) Window::close();
-        Engine::reset();
-    }
     void SetUp() override {
-        if (!opened) GTEST_SKIP() << "no display (run under xvfb-run)";
-        EngineTest::SetUp();
+        WindowEngineTest::SetUp();
+        if (IsSkipped()) return;
         content::registerDriveContent();
         content::setPictureRenderer(&Window::renderPicture);
         SceneManager::registerScene("Empty", [] {});
@@ -44,9 +32,8 @@ protected:
     }
     void TearDown() override {
         content::setPictureRenderer(nullptr);
-        if (opened) EngineTest::TearDown();
+        WindowEngineTest::TearDown();
     }
-    static int alpha(const Texture2D& t, int x, int y) { return t.pixels32()[size_t(y) * size_t(t.width()) + size_t(x)].a; }
 };
 
 TEST_F(CarIconsTest, AnIconShowsTheCarOnATransparentBackground) {
