@@ -141,12 +141,12 @@ public:
     Vec3 localPosition() const { return localPosition_; }
     Quat localRotation() const { return localRotation_; }
     Vec3 localScale() const { return localScale_; }
-    void setLocalPosition(Vec3 p) { localPosition_ = p; }
+    void setLocalPosition(Vec3 p) { localPosition_ = p; touch(); }
     /// Stored normalised; the all-zero quaternion means no turn.
-    void setLocalRotation(Quat q) { localRotation_ = q.normalized(); }
-    void setLocalScale(Vec3 s) { localScale_ = s; }
+    void setLocalRotation(Quat q) { localRotation_ = q.normalized(); touch(); }
+    void setLocalScale(Vec3 s) { localScale_ = s; touch(); }
     Vec3 localEulerAngles() const { return localRotation_.eulerAngles(); }
-    void setLocalEulerAngles(Vec3 e) { localRotation_ = Quat::euler(e); }
+    void setLocalEulerAngles(Vec3 e) { localRotation_ = Quat::euler(e); touch(); }
 
     Vec3 position() const;
     Quat rotation() const;
@@ -196,12 +196,32 @@ public:
 private:
     friend class GameObject;
     friend class World;
+    /// Every change of the local pose or of the parent stamps the transform with a new tick.
+    void touch() { changed_ = ++clock_; }
+    /// Whether nothing from here up to the root changed after the tick `stamp` (0: never).
+    bool unchangedSince(std::uint64_t stamp) const {
+        if (stamp == 0) return false;
+        for (const Transform* t = this; t; t = t->parent_)
+            if (t->changed_ > stamp) return false;
+        return true;
+    }
+
     GameObject& owner_;
     Vec3 localPosition_{};
     Quat localRotation_{};
     Vec3 localScale_{1, 1, 1};
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
+    // The world pose as last computed, each valid while unchangedSince its tick. They hold
+    // exactly what computing them again would give.
+    std::uint64_t changed_ = 0;
+    mutable std::uint64_t positionTick_ = 0;
+    mutable std::uint64_t rotationTick_ = 0;
+    mutable std::uint64_t scaleTick_ = 0;
+    mutable Vec3 worldPosition_{};
+    mutable Quat worldRotation_{};
+    mutable Vec3 worldScale_{1, 1, 1};
+    static std::uint64_t clock_;  ///< ticks of the main thread, the only one with scenes
 };
 
 // ---- GameObject ----------------------------------------------------------------------------

@@ -56,6 +56,7 @@ GameObject& World::newObject(const std::string& name, Transform* parent) {
     if (parent) {
         g->transform_.parent_ = parent;
         parent->children_.push_back(&g->transform_);
+        g->transform_.touch();
         g->scene_ = parent->gameObject().scene_;
         g->activeInHierarchy_ = parent->gameObject().activeInHierarchy_;
     } else {
@@ -266,9 +267,13 @@ void World::destroyObjectNow(GameObject& root) {
             auto& sib = p->children_;
             sib.erase(std::remove(sib.begin(), sib.end(), &g->transform_), sib.end());
         }
-        for (Transform* c : g->transform_.children_) c->parent_ = nullptr;
+        for (Transform* c : g->transform_.children_) {
+            c->parent_ = nullptr;
+            c->touch();
+        }
         g->transform_.children_.clear();
         g->transform_.parent_ = nullptr;
+        g->transform_.touch();
         g->dead_ = true;
         unregisterObject(g->id());
         graveyard.push_back(g);
