@@ -309,7 +309,18 @@ private:
 // ---- Component --------------------------------------------------------------------------------
 
 namespace detail {
-enum HookBits : unsigned { HookUpdate = 1, HookFixedUpdate = 2, HookLateUpdate = 4 };
+enum HookBits : unsigned {
+    HookUpdate = 1,
+    HookFixedUpdate = 2,
+    HookLateUpdate = 4,
+    // The contact handlers: the physics world calls a component only for those its class overrides.
+    HookTriggerEnter = 1 << 8,
+    HookTriggerStay = 1 << 9,
+    HookTriggerExit = 1 << 10,
+    HookCollisionEnter = 1 << 11,
+    HookCollisionStay = 1 << 12,
+    HookCollisionExit = 1 << 13,
+};
 }
 
 class SequenceHandle;
@@ -343,7 +354,8 @@ public:
     virtual void onDestroy() {}
     /// The application went to the background (true) or came back (false). Not sent at start.
     virtual void onApplicationPause(bool /*paused*/) {}
-    // Contacts, delivered in the physics step. `other` is the other collider.
+    // Contacts, delivered in the physics step to the components whose class overrides the
+    // handler. `other` is the other collider.
     virtual void onTriggerEnter(Collider& /*other*/) {}
     virtual void onTriggerStay(Collider& /*other*/) {}
     virtual void onTriggerExit(Collider& /*other*/) {}
@@ -377,6 +389,10 @@ public:
     /// its class as a stand-in when no scene holds one. A bare instance gets no hooks, no
     /// sequences and no calls, and must not ask for its gameObject().
     bool isAttached() const { return owner_ != nullptr; }
+    /// Whether the component's class overrides the hook (one of detail::HookBits).
+    bool overridesHook(unsigned hook) const {
+        return hook >= 256 ? (contactHooks_ & (hook >> 8)) != 0 : (hookMask_ & hook) != 0;
+    }
     bool hasAwoken() const { return awoken_; }
     bool hasStarted() const { return started_; }
 
@@ -395,7 +411,8 @@ private:
     bool enabledCalled_ = false;  ///< onEnable ran without a matching onDisable
     bool queuedStart_ = false;
     bool queuedWake_ = false;
-    std::uint8_t hookMask_ = 0;
+    std::uint8_t hookMask_ = 0;      ///< the frame hooks it overrides
+    std::uint8_t contactHooks_ = 0;  ///< the contact handlers it overrides (HookBits >> 8)
     GameObject* owner_ = nullptr;
 };
 
@@ -408,6 +425,12 @@ constexpr unsigned hookMaskOf() {
     if constexpr (!std::is_same_v<decltype(&T::update), decltype(&Component::update)>) m |= HookUpdate;
     if constexpr (!std::is_same_v<decltype(&T::fixedUpdate), decltype(&Component::fixedUpdate)>) m |= HookFixedUpdate;
     if constexpr (!std::is_same_v<decltype(&T::lateUpdate), decltype(&Component::lateUpdate)>) m |= HookLateUpdate;
+    if constexpr (!std::is_same_v<decltype(&T::onTriggerEnter), decltype(&Component::onTriggerEnter)>) m |= HookTriggerEnter;
+    if constexpr (!std::is_same_v<decltype(&T::onTriggerStay), decltype(&Component::onTriggerStay)>) m |= HookTriggerStay;
+    if constexpr (!std::is_same_v<decltype(&T::onTriggerExit), decltype(&Component::onTriggerExit)>) m |= HookTriggerExit;
+    if constexpr (!std::is_same_v<decltype(&T::onCollisionEnter), decltype(&Component::onCollisionEnter)>) m |= HookCollisionEnter;
+    if constexpr (!std::is_same_v<decltype(&T::onCollisionStay), decltype(&Component::onCollisionStay)>) m |= HookCollisionStay;
+    if constexpr (!std::is_same_v<decltype(&T::onCollisionExit), decltype(&Component::onCollisionExit)>) m |= HookCollisionExit;
     return m;
 }
 }  // namespace detail

@@ -68,10 +68,11 @@ GameObject& World::newObject(const std::string& name, Transform* parent) {
 
 void World::attachComponent(GameObject& go, Component* c, unsigned hookMask) {
     c->owner_ = &go;
-    c->hookMask_ = static_cast<std::uint8_t>(hookMask);
+    c->hookMask_ = static_cast<std::uint8_t>(hookMask & 0xff);
+    c->contactHooks_ = static_cast<std::uint8_t>(hookMask >> 8);
     go.components_.push_back(c);
     components.push_back(c);
-    if (hookMask) pendingHookAdds.push_back(c);
+    if (c->hookMask_) pendingHookAdds.push_back(c);
     if (go.activeInHierarchy_) activateComponent(*c);
 }
 
