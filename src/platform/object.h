@@ -168,7 +168,7 @@ public:
     Vec3 transformPoint(Vec3 local) const;
     Vec3 inverseTransformPoint(Vec3 world) const;
     Vec3 transformDirection(Vec3 local) const { return rotation() * local; }
-    Vec3 inverseTransformDirection(Vec3 world) const { return rotation().inverse() * world; }
+    Vec3 inverseTransformDirection(Vec3 world) const { return inverseRotation() * world; }
 
     void translate(Vec3 delta, Space space = Space::Self);
     /// Turns by Euler angles (degrees) about the object's own axes or the world axes.
@@ -198,6 +198,15 @@ private:
     friend class World;
     /// Every change of the local pose or of the parent stamps the transform with a new tick.
     void touch() { changed_ = ++clock_; }
+    /// rotation().inverse() and localRotation_.inverse(), kept as the poses are.
+    Quat inverseRotation() const;
+    Quat localInverse() const {
+        if (localInverseTick_ != changed_ + 1) {
+            localInverse_ = localRotation_.inverse();
+            localInverseTick_ = changed_ + 1;
+        }
+        return localInverse_;
+    }
     /// Whether nothing from here up to the root changed after the tick `stamp` (0: never).
     bool unchangedSince(std::uint64_t stamp) const {
         if (stamp == 0) return false;
@@ -218,9 +227,13 @@ private:
     mutable std::uint64_t positionTick_ = 0;
     mutable std::uint64_t rotationTick_ = 0;
     mutable std::uint64_t scaleTick_ = 0;
+    mutable std::uint64_t inverseTick_ = 0;
+    mutable std::uint64_t localInverseTick_ = 0;  ///< changed_ + 1 when localInverse_ is its own
     mutable Vec3 worldPosition_{};
     mutable Quat worldRotation_{};
     mutable Vec3 worldScale_{1, 1, 1};
+    mutable Quat worldInverse_{};
+    mutable Quat localInverse_{};
     static std::uint64_t clock_;  ///< ticks of the main thread, the only one with scenes
 };
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -25,6 +26,13 @@ Quat walkRotation(const Transform& t) {
 }
 Vec3 walkScale(const Transform& t) {
     return t.parent() ? Vec3::scale(walkScale(*t.parent()), t.localScale()) : t.localScale();
+}
+
+Vec3 walkInversePoint(const Transform& t, Vec3 world) {
+    Vec3 p = t.parent() ? walkInversePoint(*t.parent(), world) : world;
+    Vec3 d = t.localRotation().inverse() * (p - t.localPosition());
+    auto safeDiv = [](float a, float b) { return std::fabs(b) < 1e-12f ? 0.0f : a / b; };
+    return {safeDiv(d.x, t.localScale().x), safeDiv(d.y, t.localScale().y), safeDiv(d.z, t.localScale().z)};
 }
 
 bool sameBits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
@@ -72,7 +80,29 @@ std::string mismatches(const Tree& t) {
             if (!sameBits(x.position(), walkPosition(x))) out += g->name() + ".position ";
             if (!sameBits(x.rotation(), walkRotation(x))) out += g->name() + ".rotation ";
             if (!sameBits(x.lossyScale(), walkScale(x))) out += g->name() + ".scale ";
+            const Vec3 v{0.4f, -1.7f, 2.9f};
+            if (!sameBits(x.inverseTransformPoint(v), walkInversePoint(x, v))) out += g->name() + ".inversePoint ";
+            if (!sameBits(x.inverseTransformDirection(v), walkRotation(x).inverse() * v)) out += g->name() + ".inverseDirection ";
         }
+    }
+    return out;
+}
+
+/// Places every transform in the world and reports where the local pose it got differs
+/// from the one the walk gives.
+std::string placementMismatches(const Tree& t) {
+    std::string out;
+    const Vec3 p{2.5f, 0.25f, -6};
+    const Quat q = Quat::euler(12, 250, 7);
+    for (GameObject* g : t.all()) {
+        if (!g || !g->transform().parent()) continue;
+        Transform& x = g->transform();
+        const Transform& up = *x.parent();
+        Vec3 wantPos = walkInversePoint(up, p);
+        Quat wantRot = (walkRotation(up).inverse() * q.normalized()).normalized();
+        x.setPositionAndRotation(p, q);
+        if (!sameBits(x.localPosition(), wantPos)) out += g->name() + ".setPosition ";
+        if (!sameBits(x.localRotation(), wantRot)) out += g->name() + ".setRotation ";
     }
     return out;
 }
@@ -138,6 +168,8 @@ TEST_F(Transforms, KeptWorldPosesMatchTheHierarchyAfterEveryKindOfChange) {
         Tree changed = t;
         k.change(changed);
         EXPECT_EQ(mismatches(changed), "");
+        EXPECT_EQ(placementMismatches(changed), "");
+        EXPECT_EQ(mismatches(changed), "") << "after placing each in the world";
     }
 }
 

@@ -90,6 +90,15 @@ Quat Transform::rotation() const {
     return worldRotation_;
 }
 
+Quat Transform::inverseRotation() const {
+    if (!parent_) return localInverse();
+    if (!unchangedSince(inverseTick_)) {
+        worldInverse_ = rotation().inverse();
+        inverseTick_ = clock_;
+    }
+    return worldInverse_;
+}
+
 Vec3 Transform::lossyScale() const {
     if (!parent_) return localScale_;
     if (!unchangedSince(scaleTick_)) {
@@ -106,7 +115,7 @@ Vec3 Transform::transformPoint(Vec3 local) const {
 
 Vec3 Transform::inverseTransformPoint(Vec3 world) const {
     Vec3 p = parent_ ? parent_->inverseTransformPoint(world) : world;
-    Vec3 d = localRotation_.inverse() * (p - localPosition_);
+    Vec3 d = localInverse() * (p - localPosition_);
     auto safeDiv = [](float a, float b) { return std::fabs(b) < 1e-12f ? 0.0f : a / b; };
     return {safeDiv(d.x, localScale_.x), safeDiv(d.y, localScale_.y), safeDiv(d.z, localScale_.z)};
 }
@@ -118,7 +127,7 @@ void Transform::setPosition(Vec3 world) {
 
 void Transform::setRotation(Quat world) {
     world = world.normalized();
-    localRotation_ = parent_ ? (parent_->rotation().inverse() * world).normalized() : world;
+    localRotation_ = parent_ ? (parent_->inverseRotation() * world).normalized() : world;
     touch();
 }
 
