@@ -141,12 +141,12 @@ public:
     Vec3 localPosition() const { return localPosition_; }
     Quat localRotation() const { return localRotation_; }
     Vec3 localScale() const { return localScale_; }
-    void setLocalPosition(Vec3 p) { localPosition_ = p; }
+    void setLocalPosition(Vec3 p) { localPosition_ = p; touch(); }
     /// Stored normalised; the all-zero quaternion means no turn.
-    void setLocalRotation(Quat q) { localRotation_ = q.normalized(); }
-    void setLocalScale(Vec3 s) { localScale_ = s; }
+    void setLocalRotation(Quat q) { localRotation_ = q.normalized(); touch(); }
+    void setLocalScale(Vec3 s) { localScale_ = s; touch(); }
     Vec3 localEulerAngles() const { return localRotation_.eulerAngles(); }
-    void setLocalEulerAngles(Vec3 e) { localRotation_ = Quat::euler(e); }
+    void setLocalEulerAngles(Vec3 e) { localRotation_ = Quat::euler(e); touch(); }
 
     Vec3 position() const;
     Quat rotation() const;
@@ -168,7 +168,7 @@ public:
     Vec3 transformPoint(Vec3 local) const;
     Vec3 inverseTransformPoint(Vec3 world) const;
     Vec3 transformDirection(Vec3 local) const { return rotation() * local; }
-    Vec3 inverseTransformDirection(Vec3 world) const { return rotation().inverse() * world; }
+    Vec3 inverseTransformDirection(Vec3 world) const { return inverseRotation() * world; }
 
     void translate(Vec3 delta, Space space = Space::Self);
     /// Turns by Euler angles (degrees) about the object's own axes or the world axes.
@@ -196,12 +196,45 @@ public:
 private:
     friend class GameObject;
     friend class World;
+    /// Every change of the local pose or of the parent stamps the transform with a new tick.
+    void touch() { changed_ = ++clock_; }
+    /// rotation().inverse() and localRotation_.inverse(), kept as the poses are.
+    Quat inverseRotation() const;
+    Quat localInverse() const {
+        if (localInverseTick_ != changed_ + 1) {
+            localInverse_ = localRotation_.inverse();
+            localInverseTick_ = changed_ + 1;
+        }
+        return localInverse_;
+    }
+    /// Whether nothing from here up to the root changed after the tick `stamp` (0: never).
+    bool unchangedSince(std::uint64_t stamp) const {
+        if (stamp == 0) return false;
+        for (const Transform* t = this; t; t = t->parent_)
+            if (t->changed_ > stamp) return false;
+        return true;
+    }
+
     GameObject& owner_;
     Vec3 localPosition_{};
     Quat localRotation_{};
     Vec3 localScale_{1, 1, 1};
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
+    // The world pose as last computed, each valid while unchangedSince its tick. They hold
+    // exactly what computing them again would give.
+    std::uint64_t changed_ = 0;
+    mutable std::uint64_t positionTick_ = 0;
+    mutable std::uint64_t rotationTick_ = 0;
+    mutable std::uint64_t scaleTick_ = 0;
+    mutable std::uint64_t inverseTick_ = 0;
+    mutable std::uint64_t localInverseTick_ = 0;  ///< changed_ + 1 when localInverse_ is its own
+    mutable Vec3 worldPosition_{};
+    mutable Quat worldRotation_{};
+    mutable Vec3 worldScale_{1, 1, 1};
+    mutable Quat worldInverse_{};
+    mutable Quat localInverse_{};
+    static std::uint64_t clock_;  ///< ticks of the main thread, the only one with scenes
 };
 
 // ---- GameObject ----------------------------------------------------------------------------
@@ -289,7 +322,18 @@ private:
 // ---- Component --------------------------------------------------------------------------------
 
 namespace detail {
-enum HookBits : unsigned { HookUpdate = 1, HookFixedUpdate = 2, HookLateUpdate = 4 };
+enum HookBits : unsigned {
+    HookUpdate = 1,
+    HookFixedUpdate = 2,
+    HookLateUpdate = 4,
+    // The contact handlers: the physics world calls a component only for those its class overrides.
+    HookTriggerEnter = 1 << 8,
+    HookTriggerStay = 1 << 9,
+    HookTriggerExit = 1 << 10,
+    HookCollisionEnter = 1 << 11,
+    HookCollisionStay = 1 << 12,
+    HookCollisionExit = 1 << 13,
+};
 }
 
 class SequenceHandle;
@@ -323,7 +367,8 @@ public:
     virtual void onDestroy() {}
     /// The application went to the background (true) or came back (false). Not sent at start.
     virtual void onApplicationPause(bool /*paused*/) {}
-    // Contacts, delivered in the physics step. `other` is the other collider.
+    // Contacts, delivered in the physics step to the components whose class overrides the
+    // handler. `other` is the other collider.
     virtual void onTriggerEnter(Collider& /*other*/) {}
     virtual void onTriggerStay(Collider& /*other*/) {}
     virtual void onTriggerExit(Collider& /*other*/) {}
@@ -357,6 +402,10 @@ public:
     /// its class as a stand-in when no scene holds one. A bare instance gets no hooks, no
     /// sequences and no calls, and must not ask for its gameObject().
     bool isAttached() const { return owner_ != nullptr; }
+    /// Whether the component's class overrides the hook (one of detail::HookBits).
+    bool overridesHook(unsigned hook) const {
+        return hook >= 256 ? (contactHooks_ & (hook >> 8)) != 0 : (hookMask_ & hook) != 0;
+    }
     bool hasAwoken() const { return awoken_; }
     bool hasStarted() const { return started_; }
 
@@ -375,7 +424,8 @@ private:
     bool enabledCalled_ = false;  ///< onEnable ran without a matching onDisable
     bool queuedStart_ = false;
     bool queuedWake_ = false;
-    std::uint8_t hookMask_ = 0;
+    std::uint8_t hookMask_ = 0;      ///< the frame hooks it overrides
+    std::uint8_t contactHooks_ = 0;  ///< the contact handlers it overrides (HookBits >> 8)
     GameObject* owner_ = nullptr;
 };
 
@@ -388,6 +438,12 @@ constexpr unsigned hookMaskOf() {
     if constexpr (!std::is_same_v<decltype(&T::update), decltype(&Component::update)>) m |= HookUpdate;
     if constexpr (!std::is_same_v<decltype(&T::fixedUpdate), decltype(&Component::fixedUpdate)>) m |= HookFixedUpdate;
     if constexpr (!std::is_same_v<decltype(&T::lateUpdate), decltype(&Component::lateUpdate)>) m |= HookLateUpdate;
+    if constexpr (!std::is_same_v<decltype(&T::onTriggerEnter), decltype(&Component::onTriggerEnter)>) m |= HookTriggerEnter;
+    if constexpr (!std::is_same_v<decltype(&T::onTriggerStay), decltype(&Component::onTriggerStay)>) m |= HookTriggerStay;
+    if constexpr (!std::is_same_v<decltype(&T::onTriggerExit), decltype(&Component::onTriggerExit)>) m |= HookTriggerExit;
+    if constexpr (!std::is_same_v<decltype(&T::onCollisionEnter), decltype(&Component::onCollisionEnter)>) m |= HookCollisionEnter;
+    if constexpr (!std::is_same_v<decltype(&T::onCollisionStay), decltype(&Component::onCollisionStay)>) m |= HookCollisionStay;
+    if constexpr (!std::is_same_v<decltype(&T::onCollisionExit), decltype(&Component::onCollisionExit)>) m |= HookCollisionExit;
     return m;
 }
 }  // namespace detail

@@ -318,6 +318,100 @@ TEST_F(PhysicsTest, TriggerOnABodyFollowsItAndIgnoresItsOwnBody) {
 
 // ---- safety of handlers -----------------------------------------------------------------------------
 
+// Components that each override some of the contact handlers, to show every handler reaches
+// the components whose classes (or base classes) define it.
+class HearsCollisionEnter : public Component {
+public:
+    explicit HearsCollisionEnter(std::vector<std::string>* out) : out_(out) {}
+    void onCollisionEnter(const Collision& c) override { out_->push_back("enter-only:CollisionEnter:" + c.gameObject().name()); }
+
+private:
+    std::vector<std::string>* out_;
+};
+class HearsTriggerStay : public Component {
+public:
+    explicit HearsTriggerStay(std::vector<std::string>* out) : out_(out) {}
+    void onTriggerStay(Collider& o) override { out_->push_back(label + ":TriggerStay:" + o.gameObject().name()); }
+    std::string label = "stay-only";
+
+private:
+    std::vector<std::string>* out_;
+};
+/// Overrides nothing itself: its handler is its base class's.
+class InheritsTriggerStay : public HearsTriggerStay {
+public:
+    explicit InheritsTriggerStay(std::vector<std::string>* out) : HearsTriggerStay(out) { label = "inherited"; }
+    void update() override {}
+};
+class HearsCollisionExit : public Component {
+public:
+    explicit HearsCollisionExit(std::vector<std::string>* out) : out_(out) {}
+    void onCollisionExit(const Collision& c) override { out_->push_back("exit-only:CollisionExit:" + c.gameObject().name()); }
+
+private:
+    std::vector<std::string>* out_;
+};
+/// On its first collision adds a full listener to its own object.
+class AddsAListener : public Component {
+public:
+    explicit AddsAListener(std::vector<std::string>* out) : out_(out) {}
+    void onCollisionEnter(const Collision&) override {
+        if (!added) added = &gameObject().addComponent<ContactLog>(out_);
+    }
+    ContactLog* added = nullptr;
+
+private:
+    std::vector<std::string>* out_;
+};
+
+TEST_F(PhysicsTest, EachContactHandlerReachesTheComponentsThatDefineIt) {
+    std::vector<std::string> log;
+    ground();
+    GameObject& zone = GameObject::create("Zone");
+    zone.transform().setPosition({0, 0.5f, 0});
+    auto& zc = zone.addComponent<BoxCollider>();
+    zc.setIsTrigger(true);
+    zc.setSize({4, 1, 4});
+    GameObject& box = cube("Box", {0, 1.0f, 0});
+    box.addComponent<HearsCollisionEnter>(&log);
+    box.addComponent<InheritsTriggerStay>(&log);
+    box.addComponent<HearsCollisionExit>(&log);
+    auto& adder = box.addComponent<AddsAListener>(&log);
+    // A child object without a collider of its own is neither side of the contacts.
+    GameObject& child = GameObject::create("BoxChild", box.transform());
+    child.addComponent<HearsTriggerStay>(&log);
+    seconds(1.0f);
+    ASSERT_NE(adder.added, nullptr) << "the box landed";
+    box.transform().setPosition({0, 30, 0});  // lifted off the ground and out of the zone
+    seconds(0.1f);
+
+    struct Expect {
+        const char* entry;
+        int least, most;
+    };
+    const Expect table[] = {
+        {"enter-only:CollisionEnter:Ground", 1, 1},
+        {"inherited:TriggerStay:Zone", 10, 1000},
+        {"exit-only:CollisionExit:Ground", 1, 1},
+        // Added while the entry was being delivered: it hears the contact from the next step.
+        {"Box:CollisionEnter:Ground", 0, 0},
+        {"Box:CollisionStay:Ground", 10, 1000},
+        {"Box:CollisionExit:Ground", 1, 1},
+        {"Box:TriggerExit:Zone", 1, 1},
+    };
+    for (const Expect& e : table) {
+        int n = count(log, e.entry);
+        EXPECT_GE(n, e.least) << e.entry;
+        EXPECT_LE(n, e.most) << e.entry;
+    }
+    // Nothing else reaches the single-handler components, and the child hears nothing.
+    for (const std::string& entry : log) {
+        bool fromSingle = entry.rfind("enter-only:", 0) == 0 || entry.rfind("exit-only:", 0) == 0 ||
+                          entry.rfind("inherited:", 0) == 0 || entry.rfind("Box:", 0) == 0;
+        EXPECT_TRUE(fromSingle) << entry;
+    }
+}
+
 /// Counts trigger entries (into a counter that outlives it); destroys its own object on the
 /// first, as a coin does.
 class DestroyOnEnter : public Component {

@@ -56,6 +56,7 @@ GameObject& World::newObject(const std::string& name, Transform* parent) {
     if (parent) {
         g->transform_.parent_ = parent;
         parent->children_.push_back(&g->transform_);
+        g->transform_.touch();
         g->scene_ = parent->gameObject().scene_;
         g->activeInHierarchy_ = parent->gameObject().activeInHierarchy_;
     } else {
@@ -67,10 +68,11 @@ GameObject& World::newObject(const std::string& name, Transform* parent) {
 
 void World::attachComponent(GameObject& go, Component* c, unsigned hookMask) {
     c->owner_ = &go;
-    c->hookMask_ = static_cast<std::uint8_t>(hookMask);
+    c->hookMask_ = static_cast<std::uint8_t>(hookMask & 0xff);
+    c->contactHooks_ = static_cast<std::uint8_t>(hookMask >> 8);
     go.components_.push_back(c);
     components.push_back(c);
-    if (hookMask) pendingHookAdds.push_back(c);
+    if (c->hookMask_) pendingHookAdds.push_back(c);
     if (go.activeInHierarchy_) activateComponent(*c);
 }
 
@@ -266,9 +268,13 @@ void World::destroyObjectNow(GameObject& root) {
             auto& sib = p->children_;
             sib.erase(std::remove(sib.begin(), sib.end(), &g->transform_), sib.end());
         }
-        for (Transform* c : g->transform_.children_) c->parent_ = nullptr;
+        for (Transform* c : g->transform_.children_) {
+            c->parent_ = nullptr;
+            c->touch();
+        }
         g->transform_.children_.clear();
         g->transform_.parent_ = nullptr;
+        g->transform_.touch();
         g->dead_ = true;
         unregisterObject(g->id());
         graveyard.push_back(g);

@@ -70,19 +70,42 @@ int Layers::mask(std::initializer_list<const char*> names) {
 
 // ---- Transform ----------------------------------------------------------------------------
 
+std::uint64_t Transform::clock_ = 0;
+
 Vec3 Transform::position() const {
     if (!parent_) return localPosition_;
-    return parent_->transformPoint(localPosition_);
+    if (!unchangedSince(positionTick_)) {
+        worldPosition_ = parent_->transformPoint(localPosition_);
+        positionTick_ = clock_;
+    }
+    return worldPosition_;
 }
 
 Quat Transform::rotation() const {
     if (!parent_) return localRotation_;
-    return (parent_->rotation() * localRotation_).normalized();
+    if (!unchangedSince(rotationTick_)) {
+        worldRotation_ = (parent_->rotation() * localRotation_).normalized();
+        rotationTick_ = clock_;
+    }
+    return worldRotation_;
+}
+
+Quat Transform::inverseRotation() const {
+    if (!parent_) return localInverse();
+    if (!unchangedSince(inverseTick_)) {
+        worldInverse_ = rotation().inverse();
+        inverseTick_ = clock_;
+    }
+    return worldInverse_;
 }
 
 Vec3 Transform::lossyScale() const {
     if (!parent_) return localScale_;
-    return Vec3::scale(parent_->lossyScale(), localScale_);
+    if (!unchangedSince(scaleTick_)) {
+        worldScale_ = Vec3::scale(parent_->lossyScale(), localScale_);
+        scaleTick_ = clock_;
+    }
+    return worldScale_;
 }
 
 Vec3 Transform::transformPoint(Vec3 local) const {
@@ -92,18 +115,20 @@ Vec3 Transform::transformPoint(Vec3 local) const {
 
 Vec3 Transform::inverseTransformPoint(Vec3 world) const {
     Vec3 p = parent_ ? parent_->inverseTransformPoint(world) : world;
-    Vec3 d = localRotation_.inverse() * (p - localPosition_);
+    Vec3 d = localInverse() * (p - localPosition_);
     auto safeDiv = [](float a, float b) { return std::fabs(b) < 1e-12f ? 0.0f : a / b; };
     return {safeDiv(d.x, localScale_.x), safeDiv(d.y, localScale_.y), safeDiv(d.z, localScale_.z)};
 }
 
 void Transform::setPosition(Vec3 world) {
     localPosition_ = parent_ ? parent_->inverseTransformPoint(world) : world;
+    touch();
 }
 
 void Transform::setRotation(Quat world) {
     world = world.normalized();
-    localRotation_ = parent_ ? (parent_->rotation().inverse() * world).normalized() : world;
+    localRotation_ = parent_ ? (parent_->inverseRotation() * world).normalized() : world;
+    touch();
 }
 
 void Transform::translate(Vec3 delta, Space space) {
@@ -112,14 +137,22 @@ void Transform::translate(Vec3 delta, Space space) {
 
 void Transform::rotate(Vec3 e, Space space) {
     Quat q = Quat::euler(e);
-    if (space == Space::Self) localRotation_ = (localRotation_ * q).normalized();
-    else setRotation(q * rotation());
+    if (space == Space::Self) {
+        localRotation_ = (localRotation_ * q).normalized();
+        touch();
+    } else {
+        setRotation(q * rotation());
+    }
 }
 
 void Transform::rotate(Vec3 axis, float degrees, Space space) {
     Quat q = Quat::angleAxis(degrees, axis);
-    if (space == Space::Self) localRotation_ = (localRotation_ * q).normalized();
-    else setRotation(q * rotation());
+    if (space == Space::Self) {
+        localRotation_ = (localRotation_ * q).normalized();
+        touch();
+    } else {
+        setRotation(q * rotation());
+    }
 }
 
 void Transform::lookAt(Vec3 worldPoint, Vec3 worldUp) {
@@ -143,6 +176,7 @@ void Transform::setParent(Transform* parent, bool worldPositionStays) {
         sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
     }
     parent_ = parent;
+    touch();
     if (parent_) {
         parent_->children_.push_back(this);
         owner_.scene_ = parent_->owner_.scene_;
@@ -153,6 +187,7 @@ void Transform::setParent(Transform* parent, bool worldPositionStays) {
         Vec3 ps = parent_ ? parent_->lossyScale() : Vec3::one();
         auto safeDiv = [](float a, float b) { return std::fabs(b) < 1e-12f ? a : a / b; };
         localScale_ = {safeDiv(ws.x, ps.x), safeDiv(ws.y, ps.y), safeDiv(ws.z, ps.z)};
+        touch();
     }
     World::get().refreshActive(owner_, parent_ ? parent_->owner_.activeInHierarchy() : true);
 }

@@ -127,34 +127,48 @@ void PhysicsWorld::collectContacts() {
 
 namespace {
 
-template <class Fn>
-void toReceivers(Collider& self, const Ref<Rigidbody>& selfBody, Fn&& fn) {
-    GameObject* objects[2] = {&self.gameObject(), nullptr};
-    if (Rigidbody* rb = selfBody.get())
-        if (&rb->gameObject() != &self.gameObject()) objects[1] = &rb->gameObject();
-    Ref<Collider> selfRef(self);
-    // The receivers as they are now (a callback may add or remove components); most objects
-    // have few, and those ids stay on the stack.
-    constexpr std::size_t kFew = 24;
-    ObjectId few[kFew];
-    std::vector<ObjectId> many;
-    for (GameObject* g : objects) {
-        if (!g) continue;
-        const auto& comps = g->components();
-        std::size_t n = comps.size();
-        ObjectId* ids = few;
-        if (n > kFew) {
-            many.resize(n);
-            ids = many.data();
-        }
-        for (std::size_t i = 0; i < n; ++i) ids[i] = comps[i]->id();
-        for (std::size_t i = 0; i < n; ++i) {
+/// The components of a collider's object and of its body's object whose classes override one
+/// contact handler, as they are when the event comes (a handler may add or remove components).
+class Receivers {
+public:
+    Receivers(Collider& self, const Ref<Rigidbody>& selfBody, unsigned hook) {
+        GameObject* objects[2] = {&self.gameObject(), nullptr};
+        if (Rigidbody* rb = selfBody.get())
+            if (&rb->gameObject() != &self.gameObject()) objects[1] = &rb->gameObject();
+        for (GameObject* g : objects)
+            if (g)
+                for (Component* c : g->components())
+                    if (c->overridesHook(hook)) add(c->id());
+    }
+    bool empty() const { return n_ == 0; }
+    /// Calls `fn` for each receiver still live while `self` is; stops when `fn` says false.
+    template <class Fn>
+    void each(Collider& self, Fn&& fn) const {
+        Ref<Collider> selfRef(self);
+        const ObjectId* ids = n_ <= kFew ? few_ : many_.data();
+        for (std::size_t i = 0; i < n_; ++i) {
             auto* c = static_cast<Component*>(detail::resolve(ids[i]));
             if (!live(c) || !live(selfRef.get())) continue;
             if (!fn(*c)) return;
         }
     }
-}
+
+private:
+    void add(ObjectId id) {
+        if (n_ < kFew) {
+            few_[n_++] = id;
+            return;
+        }
+        if (n_ == kFew) many_.assign(few_, few_ + kFew);
+        many_.push_back(id);
+        ++n_;
+    }
+    // Most objects have few receivers, and those ids stay on the stack.
+    static constexpr std::size_t kFew = 16;
+    ObjectId few_[kFew];
+    std::vector<ObjectId> many_;
+    std::size_t n_ = 0;
+};
 
 }  // namespace
 
@@ -165,16 +179,30 @@ void PhysicsWorld::deliverEvents() {
     events_.clear();
     eventContacts_.clear();
     Collision collision;  // one for every event: its contact list keeps its room
+    auto hookOf = [](EventKind k) -> unsigned {
+        switch (k) {
+        case EventKind::TriggerEnter: return HookTriggerEnter;
+        case EventKind::TriggerStay: return HookTriggerStay;
+        case EventKind::TriggerExit: return HookTriggerExit;
+        case EventKind::CollisionEnter: return HookCollisionEnter;
+        case EventKind::CollisionStay: return HookCollisionStay;
+        case EventKind::CollisionExit: return HookCollisionExit;
+        }
+        return 0;
+    };
     for (const Event& e : events) {
+        unsigned hook = hookOf(e.kind);
+        bool isTrigger = e.kind == EventKind::TriggerEnter || e.kind == EventKind::TriggerStay || e.kind == EventKind::TriggerExit;
         for (int side = 0; side < 2; ++side) {
             Collider* self = side == 0 ? e.a.get() : e.b.get();
             Collider* other = side == 0 ? e.b.get() : e.a.get();
             if (!live(self) || !live(other)) break;
             const Ref<Rigidbody>& selfBody = side == 0 ? e.bodyA : e.bodyB;
+            Receivers receivers(*self, selfBody, hook);
+            if (receivers.empty()) continue;
             Ref<Collider> otherRef(other);
-            bool isTrigger = e.kind == EventKind::TriggerEnter || e.kind == EventKind::TriggerStay || e.kind == EventKind::TriggerExit;
             if (isTrigger) {
-                toReceivers(*self, selfBody, [&](Component& c) {
+                receivers.each(*self, [&](Component& c) {
                     Collider* o = otherRef.get();
                     if (!live(o)) return false;
                     if (e.kind == EventKind::TriggerEnter) c.onTriggerEnter(*o);
@@ -196,7 +224,7 @@ void PhysicsWorld::deliverEvents() {
                 if (side == 1) cp.normal = -cp.normal;
                 col.contacts.push_back(cp);
             }
-            toReceivers(*self, selfBody, [&](Component& c) {
+            receivers.each(*self, [&](Component& c) {
                 if (!live(otherRef.get())) return false;
                 if (e.kind == EventKind::CollisionEnter) c.onCollisionEnter(col);
                 else if (e.kind == EventKind::CollisionStay) c.onCollisionStay(col);
