@@ -10,7 +10,9 @@
 // same warm-up, so each run measures the same frames and the runs compare (a pursuit's cost
 // swings with its phase: driving apart, then the police boxing the player in).
 //
-// BM_PursuitFrame            Engine::frame(0.02 s): exactly one physics step, with every frame phase
+// BM_PursuitFrame            Engine::frame(0.02 s): exactly one physics step, with every frame phase;
+//                            it prints a hash of every car's body pose after the window, the
+//                            same in every run and unchanged by work that only makes it faster
 // BM_BareChase               23 btRaycastVehicle on flat ground (one box), stepped once a frame
 // BM_BareChaseInPursuitWorld the same cars in a Bullet-only world over the pursuit city's own
 //                            static collision shapes, started where the pursuit's cars are and
@@ -19,7 +21,10 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -83,6 +88,26 @@ int touching(btDiscreteDynamicsWorld& w) {
     return n;
 }
 
+/// FNV-1a over the exact bits of the pose and velocity of every car's body (player first).
+std::uint64_t poseHash() {
+    std::vector<GameObject*> cars;
+    if (CarController* player = VehiclePackage::activePlayerVehicle()) cars.push_back(&player->gameObject());
+    if (GameObject* holder = GameObject::find("PoliceHolder"))
+        for (int i = 0; i < holder->transform().childCount(); ++i) cars.push_back(&holder->transform().child(i)->gameObject());
+    std::uint64_t h = 1469598103934665603ull;
+    auto mix = [&](float f) {
+        std::uint32_t b = std::bit_cast<std::uint32_t>(f);
+        for (int k = 0; k < 4; ++k) h = (h ^ ((b >> (8 * k)) & 0xffu)) * 1099511628211ull;
+    };
+    for (GameObject* g : cars)
+        if (auto* rb = g->getComponent<Rigidbody>()) {
+            Vec3 p = rb->position(), v = rb->velocity();
+            Quat q = rb->rotation();
+            for (float f : {p.x, p.y, p.z, q.x, q.y, q.z, q.w, v.x, v.y, v.z}) mix(f);
+        }
+    return h;
+}
+
 /// Share of a 60 fps frame (16.67 ms) that one iteration takes, in percent.
 benchmark::Counter budgetPercent() {
     return benchmark::Counter(1.0 / 6000.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
@@ -104,6 +129,8 @@ void BM_PursuitFrame(benchmark::State& state) {
             ++samples;
         }
     }
+    std::fprintf(stderr, "pursuit poses after %lld steps: %016llx\n", static_cast<long long>(Physics::stepCount() - steps0),
+                 static_cast<unsigned long long>(poseHash()));
     state.counters["cars"] = 1 + policeCars();
     state.counters["steps/iter"] = static_cast<double>(Physics::stepCount() - steps0) / static_cast<double>(state.iterations());
     state.counters["touching"] = samples ? touches / static_cast<double>(samples) : 0.0;

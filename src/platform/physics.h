@@ -415,6 +415,9 @@ public:
     bool getGroundHit(WheelHit& hit) const;
     /// World pose of the wheel: centre and rotation (steering, camber and spin included).
     void getWorldPose(Vec3& position, Quat& rotation) const;
+    /// The same pose in the frame of the attached Rigidbody's object (the pose its transform
+    /// shows); false, leaving both untouched, while the wheel is not simulated.
+    bool getBodyPose(Vec3& position, Quat& rotation) const;
     /// Wheel speed, revolutions per minute (positive rolling forward).
     float rpm() const;
     /// Longitudinal grip the tyre had in the last step, N (friction x load x forwardGrip x

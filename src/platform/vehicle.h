@@ -227,6 +227,10 @@ public:
 
     void awake() override;
     void lateUpdate() override;
+
+private:
+    /// Poses `model` from the wheel's pose on its body; false when the hierarchy does not allow it.
+    static bool placeOnBody(const WheelCollider& w, Transform& model);
 };
 
 // ---- CarController ---------------------------------------------------------------------------------

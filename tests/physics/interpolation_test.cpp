@@ -144,4 +144,49 @@ TEST_F(InterpolationTest, WheelModelsStayOnTheShownBody) {
     }
 }
 
+// Every frame the wheel models are where their wheels are, turned as they are (steering, camber,
+// spin), whether the car is shown between steps or not and however the models' holder sits on
+// the body; a scaled holder takes the long way round through world space, and agrees too.
+TEST_F(InterpolationTest, WheelModelsSitWhereTheirWheelsAre) {
+    struct Case {
+        const char* label;
+        bool interpolate;
+        Vec3 holderOffset;
+        float holderYaw;
+        float holderScale;
+    };
+    const Case cases[] = {
+        {"stepped", false, {}, 0, 1},
+        {"shown between steps", true, {}, 0, 1},
+        {"moved and turned holder", true, {0.3f, -0.2f, 0.5f}, 25, 1},
+        {"scaled holder", true, {0.1f, 0, 0}, 10, 1.5f},
+    };
+    for (const Case& k : cases) {
+        Engine::reset();
+        VehiclePackage::install();
+        track = test_track::build();
+        CarController& c = interpolatedCar(k.interpolate);
+        Transform* holder = c.transform().find("Wheels");
+        ASSERT_NE(holder, nullptr);
+        holder->setLocalPosition(k.holderOffset);
+        holder->setLocalRotation(Quat::euler(0, k.holderYaw, 0));
+        holder->setLocalScale(Vec3::one() * k.holderScale);
+        speedUpTo(c, 50);
+        c.gasInput = 0.5f;
+        c.steerInput = 0.7f;
+        for (int i = 0; i < 72; ++i) {
+            Engine::frame(1.0f / 144.0f);
+            for (CarWheel* w : c.allWheels()) {
+                Vec3 p;
+                Quat q;
+                w->wheelCollider()->getWorldPose(p, q);
+                Transform& m = w->wheelModel.get()->transform();
+                EXPECT_LT(Vec3::distance(m.position(), p), 1e-4f) << k.label << ", frame " << i;
+                EXPECT_GT(std::fabs(Quat::dot(m.rotation(), q)), 1.0f - 1e-5f) << k.label << ", frame " << i;
+            }
+        }
+        EXPECT_GT(std::fabs(c.frontLeftWheel->steerAngle), 2.0f) << k.label << ": the front wheels steer";
+    }
+}
+
 }  // namespace

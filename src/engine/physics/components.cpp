@@ -410,6 +410,29 @@ Rigidbody* WheelCollider::attachedRigidbody() const {
     return nullptr;
 }
 
+namespace {
+/// The wheel's body-frame pose from its record: hard point, suspension and turns.
+void bodyFramePose(WheelRecord& w, const BodyRecord& b, float steerQ, float camberSide, Vec3& hard, float& len, float& spin) {
+    hard = b.com + toVec(w.connectionCS);
+    len = w.suspensionLength;
+    spin = w.spin;
+    if (b.shown) {
+        // The body shows a pose between steps: so does the wheel, on it.
+        float f = PhysicsWorld::get().shownFraction();
+        len = mathf::lerp(w.prevSuspensionLength, len, f);
+        spin -= w.lastSpinStep * (1.0f - f);
+    }
+    if (!w.turnKnown || std::bit_cast<std::uint32_t>(w.turnSteer) != std::bit_cast<std::uint32_t>(steerQ) ||
+        std::bit_cast<std::uint32_t>(w.turnCamber) != std::bit_cast<std::uint32_t>(camberSide)) {
+        w.steerTurn = Quat::angleAxis(steerQ, Vec3::up());
+        w.camberTurn = Quat::angleAxis(camberSide, Vec3::forward());
+        w.turnSteer = steerQ;
+        w.turnCamber = camberSide;
+        w.turnKnown = true;
+    }
+}
+}  // namespace
+
 void WheelCollider::getWorldPose(Vec3& position, Quat& rotation) const {
     float steerQ = steerAngle;
     float camberSide = isLeft() ? camber : -camber;
@@ -422,30 +445,32 @@ void WheelCollider::getWorldPose(Vec3& position, Quat& rotation) const {
         return;
     }
     const BodyRecord& b = *record_->owner;
-    const btTransform& tr = b.body->getWorldTransform();
-    Quat bodyRot = toQuat(tr.getRotation()).normalized();
-    Vec3 hard = toVec(tr * record_->connectionCS);
-    float len = record_->suspensionLength;
-    float spin = record_->spin;
+    WheelRecord& w = *record_;
+    Vec3 local;
+    float len, spin;
+    bodyFramePose(w, b, steerQ, camberSide, local, len, spin);
+    Quat bodyRot;
+    Vec3 hard;
     if (b.shown) {
-        // The body shows a pose between steps: so does the wheel, on it.
-        float f = PhysicsWorld::get().shownFraction();
         bodyRot = b.writtenRot;
-        hard = b.writtenPos + bodyRot * (b.com + toVec(record_->connectionCS));
-        len = mathf::lerp(record_->prevSuspensionLength, len, f);
-        spin -= record_->lastSpinStep * (1.0f - f);
+        hard = b.writtenPos + bodyRot * local;
+    } else {
+        const btTransform& tr = b.body->getWorldTransform();
+        bodyRot = toQuat(tr.getRotation()).normalized();
+        hard = toVec(tr * w.connectionCS);
     }
     position = hard + bodyRot * Vec3{0, -len, 0};
-    WheelRecord& w = *record_;
-    if (!w.turnKnown || std::bit_cast<std::uint32_t>(w.turnSteer) != std::bit_cast<std::uint32_t>(steerQ) ||
-        std::bit_cast<std::uint32_t>(w.turnCamber) != std::bit_cast<std::uint32_t>(camberSide)) {
-        w.steerTurn = Quat::angleAxis(steerQ, Vec3::up());
-        w.camberTurn = Quat::angleAxis(camberSide, Vec3::forward());
-        w.turnSteer = steerQ;
-        w.turnCamber = camberSide;
-        w.turnKnown = true;
-    }
     rotation = bodyRot * w.steerTurn * w.camberTurn * Quat::angleAxis(spin * mathf::Rad2Deg, Vec3::right());
+}
+
+bool WheelCollider::getBodyPose(Vec3& position, Quat& rotation) const {
+    if (!record_ || !record_->owner) return false;
+    Vec3 hard;
+    float len, spin;
+    bodyFramePose(*record_, *record_->owner, steerAngle, record_->left ? camber : -camber, hard, len, spin);
+    position = hard + Vec3{0, -len, 0};
+    rotation = record_->steerTurn * record_->camberTurn * Quat::angleAxis(spin * mathf::Rad2Deg, Vec3::right());
+    return true;
 }
 
 }  // namespace engine

@@ -178,6 +178,16 @@ protected:
     }
 };
 
+/// Whether a wheel of `self` may stand on `o`: what the car collides with, never the car itself
+/// nor triggers.
+bool wheelMayHit(const btCollisionObject* o, const BodyRecord* self) {
+    if (!o->hasContactResponse()) return false;
+    RecordBase* r = recordOf(o);
+    if (r && ownerOf(r) == self) return false;
+    const btBroadphaseProxy* p = o->getBroadphaseHandle();
+    return p && (p->m_collisionFilterGroup & self->mask) && (self->group & p->m_collisionFilterMask);
+}
+
 /// Wheel rays: what the car collides with, never the car itself nor triggers.
 class WheelRay final : public RayTraversal {
 public:
@@ -188,14 +198,7 @@ public:
     btVector3 normal{0, 1, 0};
 
 protected:
-    bool accept(const btCollisionObject* o) override {
-        if (!o->hasContactResponse()) return false;
-        RecordBase* r = recordOf(o);
-        if (r && ownerOf(r) == self_) return false;
-        const btBroadphaseProxy* p = o->getBroadphaseHandle();
-        if (!p || !(p->m_collisionFilterGroup & self_->mask) || !(self_->group & p->m_collisionFilterMask)) return false;
-        return true;
-    }
+    bool accept(const btCollisionObject* o) override { return wheelMayHit(o, self_); }
     void report(const btCollisionObject* o, int c, btScalar f, const btVector3& n) override {
         if (f >= fraction) return;
         fraction = f;
@@ -250,7 +253,11 @@ QueryBatch::~QueryBatch() { PhysicsWorld::get().endQueryBatch(); }
 
 void WheelRaycaster::beginCar(btScalar reach) {
     gathered_ = false;
-    auto* tree = dynamic_cast<btDbvtBroadphase*>(world_->getBroadphase());
+    if (world_->getBroadphase() != broadphase_) {
+        broadphase_ = world_->getBroadphase();
+        tree_ = dynamic_cast<btDbvtBroadphase*>(world_->getBroadphase());
+    }
+    btDbvtBroadphase* tree = tree_;
     const btBroadphaseProxy* own = self_->body ? self_->body->getBroadphaseHandle() : nullptr;
     if (!tree || !own || !(reach >= 0) || reach > btScalar(50)) return;
     btVector3 margin(reach + btScalar(0.1), reach + btScalar(0.1), reach + btScalar(0.1));
@@ -271,7 +278,9 @@ void WheelRaycaster::beginCar(btScalar reach) {
             if (node->isinternal()) {
                 stack_.push_back(node->childs[0]);
                 stack_.push_back(node->childs[1]);
-            } else {
+            } else if (wheelMayHit(static_cast<const btCollisionObject*>(static_cast<const btBroadphaseProxy*>(node->data)->m_clientObject),
+                                   self_)) {
+                // What no wheel ray would take is left out now rather than refused by each.
                 candidates_.push_back(node);
             }
         }

@@ -168,8 +168,9 @@ public:
     int lastChild = -1;  ///< compound child of the last hit, -1 when not a compound
 
     /// Gathers, once for all the car's wheels, what the broadphase holds within `reach` of
-    /// the car's bounds; the wheel rays then test those instead of walking the tree each.
-    /// Nothing may move until endCar().
+    /// the car's bounds and what a wheel may stand on (not the car itself, nor a trigger, nor
+    /// what its layer passes through); the wheel rays then test those instead of walking the
+    /// tree each. Nothing may move until endCar().
     void beginCar(btScalar reach);
     void endCar() { gathered_ = false; }
 
@@ -178,6 +179,8 @@ private:
     detail::BodyRecord* self_;
     bool gathered_ = false;
     btVector3 boxMin_{0, 0, 0}, boxMax_{0, 0, 0};
+    const btBroadphaseInterface* broadphase_ = nullptr;  ///< the broadphase tree_ was read from
+    btDbvtBroadphase* tree_ = nullptr;                   ///< it as a tree, null when it is none
     std::vector<const btDbvtNode*> candidates_;  ///< broadphase leaves in the tree's ray order
     std::vector<const btDbvtNode*> stack_;
 };

@@ -674,15 +674,49 @@ float CarWheel::totalSlip() const {
     return std::min(1.5f, std::fabs(hit.forwardSlip) + std::fabs(hit.sidewaysSlip) / 4.0f);
 }
 
+namespace {
+bool unitScale(const Transform& t) {
+    Vec3 s = t.localScale();
+    return s.x == 1 && s.y == 1 && s.z == 1;
+}
+}  // namespace
+
+bool CarWheel::placeOnBody(const WheelCollider& w, Transform& model) {
+    // The model hangs under the body's object, directly or through one holder: its local pose
+    // follows from the pose on the body without going through world space.
+    Transform* holder = model.parent();
+    Rigidbody* rb = w.attachedRigidbody();
+    if (!holder || !rb) return false;
+    Transform& body = rb->transform();
+    if (holder != &body && (holder->parent() != &body || !unitScale(*holder))) return false;
+    for (const Transform* t = &body; t; t = t->parent())
+        if (!unitScale(*t)) return false;
+    Vec3 p;
+    Quat q;
+    if (!w.getBodyPose(p, q)) return false;
+    if (holder != &body) {
+        Quat inv = holder->localRotation().inverse();
+        p = inv * (p - holder->localPosition());
+        q = inv * q;
+    }
+    model.setLocalPosition(p);
+    model.setLocalRotation(q);
+    return true;
+}
+
 void CarWheel::lateUpdate() {
     WheelCollider* w = wheelCollider();
     if (!w) return;
-    Vec3 p;
-    Quat q;
-    w->getWorldPose(p, q);
-    if (GameObject* m = wheelModel.get()) m->transform().setPositionAndRotation(p, q);
     WheelHit hit;
     bool grounded = w->getGroundHit(hit);
+    GameObject* m = wheelModel.get();
+    bool placed = !m || placeOnBody(*w, m->transform());
+    Vec3 p;
+    Quat q;
+    if (!placed || (!grounded && !particleEffects.empty())) {
+        w->getWorldPose(p, q);
+        if (!placed) m->transform().setPositionAndRotation(p, q);
+    }
     // totalSlip() of the hit just read.
     float slip = grounded ? std::min(1.5f, std::fabs(hit.forwardSlip) + std::fabs(hit.sidewaysSlip) / 4.0f) : 0.0f;
     for (auto& e : particleEffects)
