@@ -336,38 +336,40 @@ void main() {
 }
 )";
 
-inline constexpr const char* kCompositeFragment = R"(#version 330 core
+// The final pass; compiled after "#version" and the defines POST (grading, vignette and grain)
+// and BLOOM (0 or 1), a program per combination.
+inline constexpr const char* kCompositeFragment = R"(
 in vec2 vUv;
 uniform sampler2D uScene;
 uniform sampler2D uBloom;
-uniform int uPost;
 uniform float uBloomIntensity;
-uniform float uExposure;
+uniform vec3 uGrade;        // exposure times the colour filter, linear
 uniform float uContrast;
 uniform float uSaturation;
 uniform float uVignette;
-uniform vec3 uFilter;
 out vec4 oColor;
 vec3 aces(vec3 x) { return clamp(x * (2.51 * x + 0.03) / (x * (2.43 * x + 0.59) + 0.14), 0.0, 1.0); }
 void main() {
     vec3 c = texture(uScene, vUv).rgb;
-    if (uPost == 0) {
-        oColor = vec4(pow(clamp(c, 0.0, 1.0), vec3(1.0 / 2.2)), 1.0);
-        return;
-    }
+#if !POST
+    oColor = vec4(pow(clamp(c, 0.0, 1.0), vec3(1.0 / 2.2)), 1.0);
+#else
+#if BLOOM
     c += texture(uBloom, vUv).rgb * uBloomIntensity;
-    c *= uExposure * pow(max(uFilter, vec3(0.0)), vec3(2.2));
-    c = aces(c);
+#endif
+    c = aces(c * uGrade);
     c = pow(c, vec3(1.0 / 2.2));
     float l = dot(c, vec3(0.2126, 0.7152, 0.0722));
     c = mix(vec3(l), c, uSaturation);
     c = (c - 0.5) * uContrast + 0.5;
-    float d = length((vUv - 0.5) * vec2(1.0, 0.8)) * 1.6;
+    vec2 q = (vUv - 0.5) * vec2(1.0, 0.8);
+    float d = sqrt(dot(q, q)) * 1.6;
     c *= 1.0 - uVignette * smoothstep(0.45, 1.15, d);
-    // A little noise against banding in dark gradients.
-    float n = fract(sin(dot(gl_FragCoord.xy, vec2(12.9898, 78.233))) * 43758.5453);
+    // A little noise against banding in dark gradients (a gradient noise: no sine).
+    float n = fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715))));
     c += (n - 0.5) / 255.0;
     oColor = vec4(clamp(c, 0.0, 1.0), 1.0);
+#endif
 }
 )";
 
