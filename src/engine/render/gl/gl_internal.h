@@ -168,7 +168,9 @@ struct MeshDrawState {
 // ---- the renderer's state --------------------------------------------------------------------------------
 
 struct Renderer::Impl {
-    GLuint depth = 0, sky = 0, blob = 0, bright = 0, blur = 0;
+    GLuint depth = 0, blob = 0, bright = 0, blur = 0;
+    /// The sky: by stars (bit 0) and fog (bit 1).
+    std::array<GLuint, 4> skies{};
     /// The final pass: without post-processing, post-processing without bloom, with bloom.
     std::array<GLuint, 3> composites{};
     std::array<LitProgram, LitVariant::count> litPrograms{};

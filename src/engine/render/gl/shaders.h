@@ -186,7 +186,9 @@ void main() {
 }
 )";
 
-inline constexpr const char* kSkyFragment = R"(#version 330 core
+// The sky; compiled after "#version" and the defines STARS and FOG (0 or 1). Its colours
+// arrive in linear light.
+inline constexpr const char* kSkyFragment = R"(
 in vec2 vUv;
 uniform mat4 uInvViewProj;
 uniform vec3 uCamPos;
@@ -196,21 +198,20 @@ uniform vec3 uGround;
 uniform vec3 uSunDir;
 uniform vec3 uSunColor;
 uniform float uStars;
-uniform int uFog;
 uniform vec3 uFogColor;
 out vec4 oColor;
-vec3 toLinear(vec3 c) { return pow(max(c, vec3(0.0)), vec3(2.2)); }
 float hash(vec3 p) { return fract(sin(dot(p, vec3(12.9898, 78.233, 37.719))) * 43758.5453); }
 void main() {
     vec4 w = uInvViewProj * vec4(vUv * 2.0 - 1.0, 1.0, 1.0);
     vec3 d = normalize(w.xyz / w.w - uCamPos);
     float t = d.y;
-    vec3 top = toLinear(uTop), hor = toLinear(uHorizon), gnd = toLinear(uGround);
-    vec3 c = t >= 0.0 ? mix(hor, top, pow(t, 0.55)) : mix(hor, gnd, pow(-t, 0.35));
+    vec3 c = t >= 0.0 ? mix(uHorizon, uTop, pow(max(t, 0.0), 0.55)) : mix(uHorizon, uGround, pow(max(-t, 0.0), 0.35));
     vec3 toSun = -uSunDir;
     float s = max(dot(d, toSun), 0.0);
-    c += uSunColor * (pow(s, 900.0) * 12.0 + pow(s, 48.0) * 0.35 + pow(s, 6.0) * 0.08) * step(-0.02, t);
-    if (uStars > 0.0 && t > 0.0) {
+    float s2 = s * s, s6 = s2 * s2 * s2, s12 = s6 * s6, s24 = s12 * s12, s48 = s24 * s24;
+    c += uSunColor * (pow(s, 900.0) * 12.0 + s48 * 0.35 + s6 * 0.08) * step(-0.02, t);
+#if STARS
+    if (t > 0.0) {
         vec3 q = d * 300.0;
         vec3 cell = floor(q);
         float h = hash(cell);
@@ -221,7 +222,10 @@ void main() {
         float twinkle = 0.5 + 0.5 * hash(cell + 7.0);
         c += vec3(0.9, 0.95, 1.0) * star * twinkle * uStars * 2.0;
     }
-    if (uFog != 0) c = mix(toLinear(uFogColor), c, smoothstep(-0.02, 0.22, t));
+#endif
+#if FOG
+    c = mix(uFogColor, c, smoothstep(-0.02, 0.22, t));
+#endif
     oColor = vec4(c, 1.0);
 }
 )";
