@@ -1,5 +1,5 @@
 // The composite: the scene target into the full-size frame with tone mapping and gamma;
-// with post-processing on, bloom (bright pass, two blurred passes at quarter size; at the
+// with post-processing on, bloom (bright pass and two blurred passes at quarter size; at the
 // quality levels that have it), exposure, contrast, saturation, colour filter and vignette.
 #include <algorithm>
 #include <cmath>
@@ -18,33 +18,32 @@ void Renderer::Impl::compositeFrame(bool post, bool withBloom, int width, int he
     bool bloom = withBloom && vol && vol->bloomIntensity > 0;
     stats.bloom = bloom;
     if (bloom) {
-        brightT.ensure(sw / 2, sh / 2, GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT, false);
-        bloomA.ensure(sw / 4, sh / 4, GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT, false);
-        bloomB.ensure(sw / 4, sh / 4, GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT, false);
-        glBindFramebuffer(GL_FRAMEBUFFER, brightT.fbo);
-        glViewport(0, 0, brightT.w, brightT.h);
+        bloomA.ensure(std::max(sw / 4, 1), std::max(sh / 4, 1), GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT, false);
+        bloomB.ensure(std::max(sw / 4, 1), std::max(sh / 4, 1), GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT, false);
+        // The bright parts straight into the quarter-size target: four filtered taps a scene
+        // texel off the centre each average 2x2 texels, so together they cover the 4x4 block.
+        glBindFramebuffer(GL_FRAMEBUFFER, bloomB.fbo);
+        glViewport(0, 0, bloomB.w, bloomB.h);
         glUseProgram(bright);
         glBindTexture(GL_TEXTURE_2D, scene.color);
         glUniform1i(glGetUniformLocation(bright, "uSrc"), 0);
         float thr = std::pow(mathf::clamp01(vol->bloomThreshold), 2.2f);
         glUniform1f(glGetUniformLocation(bright, "uThreshold"), thr);
-        glUniform2f(glGetUniformLocation(bright, "uTexel"), 0.5f / float(sw), 0.5f / float(sh));
+        glUniform2f(glGetUniformLocation(bright, "uTexel"), 1.0f / float(sw), 1.0f / float(sh));
         glDrawArrays(GL_TRIANGLES, 0, 3);
         glUseProgram(blur);
         glUniform1i(glGetUniformLocation(blur, "uSrc"), 0);
         GLint stepLoc = glGetUniformLocation(blur, "uStep");
-        GLuint src = brightT.color;
         for (int pass = 0; pass < 2; ++pass) {
             glBindFramebuffer(GL_FRAMEBUFFER, bloomA.fbo);
             glViewport(0, 0, bloomA.w, bloomA.h);
-            glBindTexture(GL_TEXTURE_2D, src);
+            glBindTexture(GL_TEXTURE_2D, bloomB.color);
             glUniform2f(stepLoc, 1.0f / float(bloomA.w), 0);
             glDrawArrays(GL_TRIANGLES, 0, 3);
             glBindFramebuffer(GL_FRAMEBUFFER, bloomB.fbo);
             glBindTexture(GL_TEXTURE_2D, bloomA.color);
             glUniform2f(stepLoc, 0, 1.0f / float(bloomA.h));
             glDrawArrays(GL_TRIANGLES, 0, 3);
-            src = bloomB.color;
         }
     }
     lap(stats.passMs.bloom);

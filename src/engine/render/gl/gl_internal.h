@@ -177,7 +177,7 @@ struct Renderer::Impl {
     std::array<ParticleProgram, 4> particlePrograms{};  ///< by fog mode
     std::int64_t cameraPass = 0;
     GLuint emptyVao = 0;
-    Target scene, depthCopy, frame, bloomA, bloomB, brightT;
+    Target scene, depthCopy, frame, bloomA, bloomB;
     Target graded;  ///< the composite at the scene's size when that is smaller than the frame
     GLuint shadowFbo = 0, shadowTex = 0;
     int shadowRes = 0;

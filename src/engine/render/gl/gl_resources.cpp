@@ -280,7 +280,6 @@ void Renderer::shutdown() {
     d.frame.release();
     d.bloomA.release();
     d.bloomB.release();
-    d.brightT.release();
     d.graded.release();
     if (d.shadowTex) glDeleteTextures(1, &d.shadowTex);
     if (d.shadowFbo) glDeleteFramebuffers(1, &d.shadowFbo);
