@@ -531,6 +531,7 @@ public:
         float particleBudget;    ///< 0..1 factor on particle emission and capacity
         float drawDistance;      ///< metres: cameras see no farther (and fog ends there)
         bool softParticles;      ///< particles fade where they meet surfaces instead of cutting them
+        bool bloom;              ///< post-processing's glow around bright parts
     };
     static constexpr int levelCount = 6;
     static int qualityLevel();

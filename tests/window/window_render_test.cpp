@@ -184,6 +184,11 @@ TEST_F(WindowTest, QualityLevelsChangeWhatThePlayerSees) {
     EXPECT_EQ(lowStats.shadowCasters, 0);
     EXPECT_GT(highStats.particles, lowStats.particles);
     EXPECT_GT(lowStats.blobShadows, 0);  // the car keeps its blob shadow at the lowest level
+    // Bloom at the higher levels only; the lowest still grades its picture.
+    EXPECT_TRUE(highStats.bloom);
+    EXPECT_TRUE(mediumStats.bloom);
+    EXPECT_FALSE(lowStats.bloom);
+    EXPECT_TRUE(lowStats.postProcessing);
     EXPECT_GT(sceneDifference(high, low), 2.0);
     EXPECT_GT(sceneDifference(high, medium), 0.5);
 }

@@ -33,12 +33,12 @@ Color mix(Color a, Color b, float t) { return Color::lerp(a, b, t); }
 // Levels: name, resolution scale, shadows, shadow map size, shadow distance, particle
 // budget, draw distance, soft particles.
 const QualitySettings::Level kLevels[QualitySettings::levelCount] = {
-    {"Very Low", 0.5f, LightShadows::None, 512, 0.0f, 0.25f, 140.0f, false},
-    {"Low", 0.67f, LightShadows::None, 512, 0.0f, 0.4f, 200.0f, false},
-    {"Medium", 0.8f, LightShadows::Hard, 1024, 50.0f, 0.6f, 320.0f, true},
-    {"High", 1.0f, LightShadows::Soft, 2048, 80.0f, 1.0f, 600.0f, true},
-    {"Very High", 1.0f, LightShadows::Soft, 2048, 110.0f, 1.0f, 900.0f, true},
-    {"Ultra", 1.0f, LightShadows::Soft, 4096, 140.0f, 1.0f, 1500.0f, true},
+    {"Very Low", 0.5f, LightShadows::None, 512, 0.0f, 0.25f, 140.0f, false, false},
+    {"Low", 0.67f, LightShadows::None, 512, 0.0f, 0.4f, 200.0f, false, false},
+    {"Medium", 0.8f, LightShadows::Hard, 1024, 50.0f, 0.6f, 320.0f, true, true},
+    {"High", 1.0f, LightShadows::Soft, 2048, 80.0f, 1.0f, 600.0f, true, true},
+    {"Very High", 1.0f, LightShadows::Soft, 2048, 110.0f, 1.0f, 900.0f, true, true},
+    {"Ultra", 1.0f, LightShadows::Soft, 4096, 140.0f, 1.0f, 1500.0f, true, true},
 };
 }  // namespace
 

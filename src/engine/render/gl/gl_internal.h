@@ -168,12 +168,17 @@ struct MeshDrawState {
 // ---- the renderer's state --------------------------------------------------------------------------------
 
 struct Renderer::Impl {
-    GLuint depth = 0, sky = 0, blob = 0, bright = 0, blur = 0, composite = 0;
+    GLuint depth = 0, blob = 0, bright = 0, blur = 0;
+    /// The sky: by stars (bit 0) and fog (bit 1).
+    std::array<GLuint, 4> skies{};
+    /// The final pass: without post-processing, post-processing without bloom, with bloom.
+    std::array<GLuint, 3> composites{};
     std::array<LitProgram, LitVariant::count> litPrograms{};
     std::array<ParticleProgram, 4> particlePrograms{};  ///< by fog mode
     std::int64_t cameraPass = 0;
     GLuint emptyVao = 0;
-    Target scene, depthCopy, frame, bloomA, bloomB, brightT;
+    Target scene, depthCopy, frame, bloomA, bloomB;
+    Target graded;  ///< the composite at the scene's size when that is smaller than the frame
     GLuint shadowFbo = 0, shadowTex = 0;
     int shadowRes = 0;
     GLuint blobVao = 0, blobVbo = 0;
@@ -226,7 +231,9 @@ struct Renderer::Impl {
     void drawParticles(const CameraView& view, const FrameInputs& in, FrameStats& stats);
 
     // gl_composite.cpp
-    void compositeFrame(bool post, int width, int height, FrameStats& stats);
+    /// Bloom (when the quality level has it), then tone mapping and grading into the frame;
+    /// a scene smaller than the frame is graded at its own size and scaled up after.
+    void compositeFrame(bool post, bool withBloom, int width, int height, FrameStats& stats);
 };
 
 }  // namespace engine::gl

@@ -175,20 +175,21 @@ void Renderer::Impl::drawTransparent(MeshDrawState& st, FrameStats& stats) {
 
 void Renderer::Impl::drawSky(const CameraView& view, const FrameInputs& in) {
     const RenderSettings::Environment& env = in.env;
+    const bool stars = env.stars > 0;
+    const GLuint sky = skies[(stars ? 1 : 0) | (env.fog ? 2 : 0)];
     glUseProgram(sky);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
     uniform(glGetUniformLocation(sky, "uInvViewProj"), view.vp.inverse());
     uniform(glGetUniformLocation(sky, "uCamPos"), view.camPos);
-    auto setC = [&](const char* n, Color c) { glUniform3f(glGetUniformLocation(sky, n), c.r, c.g, c.b); };
+    auto setC = [&](const char* n, Color c) { uniform(glGetUniformLocation(sky, n), toLinear(c)); };
     setC("uTop", env.skyTop);
     setC("uHorizon", env.skyHorizon);
     setC("uGround", env.skyGround);
-    setC("uFogColor", env.fogColor);
+    if (env.fog) setC("uFogColor", env.fogColor);
     uniform(glGetUniformLocation(sky, "uSunDir"), light.sunDir);
     uniform(glGetUniformLocation(sky, "uSunColor"), light.sunColor);
-    glUniform1f(glGetUniformLocation(sky, "uStars"), env.stars);
-    glUniform1i(glGetUniformLocation(sky, "uFog"), env.fog ? 1 : 0);
+    if (stars) glUniform1f(glGetUniformLocation(sky, "uStars"), env.stars);
     glBindVertexArray(emptyVao);
     glDisable(GL_CULL_FACE);
     glDrawArrays(GL_TRIANGLES, 0, 3);

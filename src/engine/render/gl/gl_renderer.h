@@ -4,8 +4,9 @@
 // One frame: shadow map (quality 2+) -> per camera, into a half-float target at the quality's
 // resolution scale: the opaque meshes' depth, then the opaque meshes shaded, sky, blob shadows,
 // transparent meshes, particles ->
-// composite into the full-size frame (tone mapping, gamma; bloom, grading and vignette when
-// post-processing is on) -> UI -> shown on the window.
+// composite (tone mapping, gamma; grading and vignette when post-processing is on, bloom too
+// at the quality levels that have it) at the scene's size, scaled up into the full-size frame
+// -> UI -> shown on the window.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +27,7 @@ struct FrameStats {
     int particles = 0;
     int blobShadows = 0;
     bool postProcessing = false;
+    bool bloom = false;       ///< post-processing glowed the bright parts
     int sceneWidth = 0, sceneHeight = 0;  ///< the 3D picture after resolution scaling
     /// Milliseconds of each pass (waiting for the GPU after each), with pass timing on.
     struct PassTimes {

@@ -187,12 +187,22 @@ bool Renderer::init() {
     Impl& d = *d_;
     namespace s = shaders;
     d.depth = program(s::kDepthVertex, s::kDepthFragment, "depth");
-    d.sky = program(s::kFullscreenVertex, s::kSkyFragment, "sky");
+    for (int i = 0; i < 4; ++i) {
+        const std::string fs = std::string("#version 330 core\n#define STARS ") + (i & 1 ? "1" : "0") +
+                               "\n#define FOG " + (i & 2 ? "1" : "0") + "\n" + s::kSkyFragment;
+        d.skies[size_t(i)] = program(s::kFullscreenVertex, fs.c_str(), "sky");
+        if (!d.skies[size_t(i)]) return false;
+    }
     d.blob = program(s::kBlobVertex, s::kBlobFragment, "blob shadow");
     d.bright = program(s::kFullscreenVertex, s::kBrightFragment, "bright pass");
     d.blur = program(s::kFullscreenVertex, s::kBlurFragment, "blur");
-    d.composite = program(s::kFullscreenVertex, s::kCompositeFragment, "composite");
-    if (!d.depth || !d.sky || !d.blob || !d.bright || !d.blur || !d.composite) return false;
+    for (int i = 0; i < 3; ++i) {
+        const std::string fs = std::string("#version 330 core\n#define POST ") + (i > 0 ? "1" : "0") +
+                               "\n#define BLOOM " + (i > 1 ? "1" : "0") + "\n" + s::kCompositeFragment;
+        d.composites[size_t(i)] = program(s::kFullscreenVertex, fs.c_str(), "composite");
+        if (!d.composites[size_t(i)]) return false;
+    }
+    if (!d.depth || !d.blob || !d.bright || !d.blur) return false;
     // The variants a lit world and its particles use most, made now: a shader that does not
     // compile shows at the start.
     if (!d.litProgram(LitVariant{2, 1, false, false}.index()) || !d.litProgram(LitVariant{2, 1, true, false}.index()) ||
@@ -258,7 +268,9 @@ void Renderer::shutdown() {
     d.meshes.clear();
     for (auto& [id, t] : d.textures) glDeleteTextures(1, &t.tex);
     d.textures.clear();
-    for (GLuint p : {d.depth, d.sky, d.blob, d.bright, d.blur, d.composite}) glDeleteProgram(p);
+    for (GLuint p : {d.depth, d.blob, d.bright, d.blur}) glDeleteProgram(p);
+    for (GLuint p : d.skies) glDeleteProgram(p);
+    for (GLuint p : d.composites) glDeleteProgram(p);
     for (const LitProgram& p : d.litPrograms)
         if (p.prog) glDeleteProgram(p.prog);
     for (const ParticleProgram& p : d.particlePrograms)
@@ -268,7 +280,7 @@ void Renderer::shutdown() {
     d.frame.release();
     d.bloomA.release();
     d.bloomB.release();
-    d.brightT.release();
+    d.graded.release();
     if (d.shadowTex) glDeleteTextures(1, &d.shadowTex);
     if (d.shadowFbo) glDeleteFramebuffers(1, &d.shadowFbo);
     GLuint vaos[] = {d.emptyVao, d.blobVao, d.partVao};

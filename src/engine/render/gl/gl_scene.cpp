@@ -123,7 +123,7 @@ void Renderer::renderCameras(const std::vector<Camera*>& cams, Camera* primary, 
         if (d.renderCamera(*cam, in, kx, ky, stats_)) post = true;
     glBindVertexArray(0);
 
-    d.compositeFrame(post, width, height, stats_);
+    d.compositeFrame(post, q.bloom, width, height, stats_);
 }
 
 // ---- lighting shared by all cameras ---------------------------------------------------------------------

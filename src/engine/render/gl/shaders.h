@@ -186,7 +186,9 @@ void main() {
 }
 )";
 
-inline constexpr const char* kSkyFragment = R"(#version 330 core
+// The sky; compiled after "#version" and the defines STARS and FOG (0 or 1). Its colours
+// arrive in linear light.
+inline constexpr const char* kSkyFragment = R"(
 in vec2 vUv;
 uniform mat4 uInvViewProj;
 uniform vec3 uCamPos;
@@ -196,21 +198,20 @@ uniform vec3 uGround;
 uniform vec3 uSunDir;
 uniform vec3 uSunColor;
 uniform float uStars;
-uniform int uFog;
 uniform vec3 uFogColor;
 out vec4 oColor;
-vec3 toLinear(vec3 c) { return pow(max(c, vec3(0.0)), vec3(2.2)); }
 float hash(vec3 p) { return fract(sin(dot(p, vec3(12.9898, 78.233, 37.719))) * 43758.5453); }
 void main() {
     vec4 w = uInvViewProj * vec4(vUv * 2.0 - 1.0, 1.0, 1.0);
     vec3 d = normalize(w.xyz / w.w - uCamPos);
     float t = d.y;
-    vec3 top = toLinear(uTop), hor = toLinear(uHorizon), gnd = toLinear(uGround);
-    vec3 c = t >= 0.0 ? mix(hor, top, pow(t, 0.55)) : mix(hor, gnd, pow(-t, 0.35));
+    vec3 c = t >= 0.0 ? mix(uHorizon, uTop, pow(max(t, 0.0), 0.55)) : mix(uHorizon, uGround, pow(max(-t, 0.0), 0.35));
     vec3 toSun = -uSunDir;
     float s = max(dot(d, toSun), 0.0);
-    c += uSunColor * (pow(s, 900.0) * 12.0 + pow(s, 48.0) * 0.35 + pow(s, 6.0) * 0.08) * step(-0.02, t);
-    if (uStars > 0.0 && t > 0.0) {
+    float s2 = s * s, s6 = s2 * s2 * s2, s12 = s6 * s6, s24 = s12 * s12, s48 = s24 * s24;
+    c += uSunColor * (pow(s, 900.0) * 12.0 + s48 * 0.35 + s6 * 0.08) * step(-0.02, t);
+#if STARS
+    if (t > 0.0) {
         vec3 q = d * 300.0;
         vec3 cell = floor(q);
         float h = hash(cell);
@@ -221,7 +222,10 @@ void main() {
         float twinkle = 0.5 + 0.5 * hash(cell + 7.0);
         c += vec3(0.9, 0.95, 1.0) * star * twinkle * uStars * 2.0;
     }
-    if (uFog != 0) c = mix(toLinear(uFogColor), c, smoothstep(-0.02, 0.22, t));
+#endif
+#if FOG
+    c = mix(uFogColor, c, smoothstep(-0.02, 0.22, t));
+#endif
     oColor = vec4(c, 1.0);
 }
 )";
@@ -336,38 +340,40 @@ void main() {
 }
 )";
 
-inline constexpr const char* kCompositeFragment = R"(#version 330 core
+// The final pass; compiled after "#version" and the defines POST (grading, vignette and grain)
+// and BLOOM (0 or 1), a program per combination.
+inline constexpr const char* kCompositeFragment = R"(
 in vec2 vUv;
 uniform sampler2D uScene;
 uniform sampler2D uBloom;
-uniform int uPost;
 uniform float uBloomIntensity;
-uniform float uExposure;
+uniform vec3 uGrade;        // exposure times the colour filter, linear
 uniform float uContrast;
 uniform float uSaturation;
 uniform float uVignette;
-uniform vec3 uFilter;
 out vec4 oColor;
 vec3 aces(vec3 x) { return clamp(x * (2.51 * x + 0.03) / (x * (2.43 * x + 0.59) + 0.14), 0.0, 1.0); }
 void main() {
     vec3 c = texture(uScene, vUv).rgb;
-    if (uPost == 0) {
-        oColor = vec4(pow(clamp(c, 0.0, 1.0), vec3(1.0 / 2.2)), 1.0);
-        return;
-    }
+#if !POST
+    oColor = vec4(pow(clamp(c, 0.0, 1.0), vec3(1.0 / 2.2)), 1.0);
+#else
+#if BLOOM
     c += texture(uBloom, vUv).rgb * uBloomIntensity;
-    c *= uExposure * pow(max(uFilter, vec3(0.0)), vec3(2.2));
-    c = aces(c);
+#endif
+    c = aces(c * uGrade);
     c = pow(c, vec3(1.0 / 2.2));
     float l = dot(c, vec3(0.2126, 0.7152, 0.0722));
     c = mix(vec3(l), c, uSaturation);
     c = (c - 0.5) * uContrast + 0.5;
-    float d = length((vUv - 0.5) * vec2(1.0, 0.8)) * 1.6;
+    vec2 q = (vUv - 0.5) * vec2(1.0, 0.8);
+    float d = sqrt(dot(q, q)) * 1.6;
     c *= 1.0 - uVignette * smoothstep(0.45, 1.15, d);
-    // A little noise against banding in dark gradients.
-    float n = fract(sin(dot(gl_FragCoord.xy, vec2(12.9898, 78.233))) * 43758.5453);
+    // A little noise against banding in dark gradients (a gradient noise: no sine).
+    float n = fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715))));
     c += (n - 0.5) / 255.0;
     oColor = vec4(clamp(c, 0.0, 1.0), 1.0);
+#endif
 }
 )";
 
