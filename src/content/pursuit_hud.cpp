@@ -8,6 +8,7 @@
 // and the start camera, and the director on the pursuit manager's object.
 //
 // Sections: pictures | level display | start lights | pop-ups | fuel | assembly
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -31,6 +32,30 @@ using namespace engine;
 namespace look = content::look;
 
 namespace {
+
+/// Keeps a top-centre panel clear of the drive's top-right buttons: centred where the screen is
+/// wide enough, moved left as far as it must be where it is not (1280x720, a 4:3 tablet).
+class KeepClearOfTopRightButtons : public Component {
+public:
+    static constexpr float kButtonsWidth = 476;  ///< from the right edge to RESET's left edge
+    static constexpr float kGap = 12;
+    static constexpr float kCentreOffset = -6;
+    void lateUpdate() override { place(); }
+    void start() override { place(); }
+
+private:
+    void place() {
+        RectTransform* rt = gameObject().getComponent<RectTransform>();
+        Transform* parent = transform().parent();
+        RectTransform* area = parent ? parent->gameObject().getComponent<RectTransform>() : nullptr;
+        if (!rt || !area) return;
+        const float width = area->width();
+        const float rightmost = width / 2 - kButtonsWidth - kGap - rt->width() / 2;
+        const float x = std::min(kCentreOffset, rightmost);
+        const Vec2 at = rt->anchoredPosition();
+        if (at.x != x) rt->setAnchoredPosition({x, at.y});
+    }
+};
 
 // ---- pictures ---------------------------------------------------------------------------------------
 
@@ -69,7 +94,10 @@ std::shared_ptr<Sprite> trafficLightSprite(int lit) {
 // ---- level display ---------------------------------------------------------------------------------------
 
 PursuitLevelInfoScript& levelDisplay(Transform& parent, Transform& uiPanel) {
+    // Top centre, moved left as far as it must be to stay clear of the drive's top-right buttons
+    // (RESET's left edge is 476 units from the right edge) on narrower screens.
     Image& card = look::panel(parent, "PursuitLevelInfo", look::card, {0.5f, 1}, {-6, -20}, {372, 112}, 16);
+    card.gameObject().addComponent<KeepClearOfTopRightButtons>();
     card.outlineWidth = 1.5f;
     card.outlineColor = {look::amber.r, look::amber.g, look::amber.b, 0.5f};
     Transform& c = card.transform();

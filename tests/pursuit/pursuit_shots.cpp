@@ -2,7 +2,7 @@
 // screen, the start lights, the camera flight, the chase with its HUD, a passed level, the
 // failed pop-up. Not a test: a tool for looking at what a player sees.
 //
-//   xvfb-run -a -s "-screen 0 1280x720x24" pursuit_shots OUTPUT_DIR
+//   xvfb-run -a -s "-screen 0 1280x720x24" pursuit_shots OUTPUT_DIR [Easy|Medium|Hard] [WIDTHxHEIGHT]
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -38,6 +38,7 @@ int main(int argc, char** argv) {
     Prefs::open(Paths::join(out, "data/prefs.db"));
     WindowSettings ws;
     ws.vsync = false;
+    if (argc > 3) std::sscanf(argv[3], "%dx%d", &ws.width, &ws.height);
     if (!Window::open(ws)) return 1;
     content::registerMenuScenes();
     content::registerDriveContent();

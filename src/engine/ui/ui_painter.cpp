@@ -43,8 +43,9 @@ const ImWchar kWideRanges[] = {0x0020, 0x024F, 0x0400, 0x04FF, 0x2000, 0x206F, 0
                                0x2190, 0x21FF, 0x25A0, 0x25FF, 0x2600, 0x26FF, 0};
 const ImWchar kMediumRanges[] = {0x0020, 0x017F, 0x0400, 0x044F, 0x2010, 0x2044, 0x20AC, 0x20AC,
                                  0x2190, 0x2193, 0x25A0, 0x25CF, 0x2605, 0x2606, 0};
-// The large sizes keep the pointing triangles: the on-screen steering arrows scale up on big screens.
-const ImWchar kNarrowRanges[] = {0x0020, 0x00FF, 0x2013, 0x2026, 0x20AC, 0x20AC, 0x25B2, 0x25C0, 0};
+// The large sizes keep the pointing triangles and the stars: the on-screen steering arrows and the
+// pursuit's level stars scale up on big screens.
+const ImWchar kNarrowRanges[] = {0x0020, 0x00FF, 0x2013, 0x2026, 0x20AC, 0x20AC, 0x25B2, 0x25C0, 0x2605, 0x2606, 0};
 }  // namespace
 
 UiPainter& UiPainter::get() {
