@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "pursuit/RealTimePursuitLevelsManager.h"
 #include "services/StatisticsUtil.h"
 #include "controls/ClickableItem.h"
+#include "controls/Controls.h"
 #include "state/Records.h"
 #include "state/RecordsScript.h"
 #include "state/TimerUtil.h"
@@ -755,3 +757,44 @@ TEST_F(PursuitMenusTest, HoldingStartBeginsOnePursuitAndTheGarageOpensItsStartSc
 }
 
 }  // namespace
+
+// The level panel sits top centre and never covers the top-right buttons, on a wide phone, a
+// desktop and a 4:3 tablet alike.
+struct ScreenSize {
+    float w, h;
+    bool centred;  ///< wide enough for the panel to keep its centre place
+};
+void PrintTo(const ScreenSize& s, std::ostream* os) { *os << s.w << "x" << s.h; }
+
+class PursuitLayoutTest : public PursuitTest, public testing::WithParamInterface<ScreenSize> {
+protected:
+    void TearDown() override {
+        Input::setScreenSize({1280, 720});
+        PursuitTest::TearDown();
+    }
+};
+
+TEST_P(PursuitLayoutTest, TheLevelPanelStaysClearOfTheTopRightButtons) {
+    const ScreenSize s = GetParam();
+    Input::setScreenSize({s.w, s.h});
+    startPursuit();
+    frames(2);
+    GameObject* panel = GameObject::find("PursuitLevelInfo");
+    GameObject* reset = GameObject::find(Controls::Refresh);
+    ASSERT_TRUE(panel && reset);
+    const Rect p = panel->getComponent<RectTransform>()->screenRect();
+    const Rect r = reset->getComponent<RectTransform>()->screenRect();
+    EXPECT_LT(p.max().x, r.min().x) << "the panel reaches under RESET";
+    EXPECT_GE(p.min().x, 0.0f);
+    EXPECT_LE(p.max().y, s.h);
+    if (s.centred) {
+        EXPECT_NEAR(p.center().x, s.w / 2, s.w * 0.01f);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, PursuitLayoutTest,
+                         testing::Values(ScreenSize{1280, 720, false}, ScreenSize{1920, 1080, false},
+                                         ScreenSize{2340, 1080, true}, ScreenSize{2048, 1536, false}),
+                         [](const testing::TestParamInfo<ScreenSize>& i) {
+                             return std::to_string(int(i.param.w)) + "x" + std::to_string(int(i.param.h));
+                         });
