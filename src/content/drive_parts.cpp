@@ -35,6 +35,34 @@ GameObject& stripedRamp(Transform& parent, Vec3 foot, Vec3 size, float yaw, cons
     return g;
 }
 
+MeshRenderer& asphaltCrossing(Transform& parent, Vec3 center, float size) {
+    static auto mat = [] {
+        auto m = material({1, 1, 1, 1}, 0.3f);
+        m->mainTexture = asphaltTexture();
+        return m;
+    }();
+    auto m = mat->clone();
+    m->textureScale = {size / 8.0f, size / 8.0f};
+    auto& r = part(&parent, "Crossing", Mesh::plane(size, size, 1), m, center + Vec3{0, 0.03f, 0});
+    r.castShadows = false;
+    return r;
+}
+
+GameObject& colliderTree(Transform& parent, Vec3 base, float scale, std::shared_ptr<Material> leaves, Vec3 crownCentre,
+                         Vec3 crownSize) {
+    static auto bark = material({0.36f, 0.25f, 0.16f, 1}, 0.1f);
+    GameObject& g = GameObject::create("Tree", parent);
+    g.setLayer(kTreeLayer);
+    g.transform().setLocalPosition(base);
+    auto& trunk = g.addComponent<CapsuleCollider>();
+    trunk.setRadius(0.3f * scale);
+    trunk.setHeight(4.0f * scale);
+    trunk.setCenter({0, 2.0f * scale, 0});
+    part(&g.transform(), "Trunk", unitCylinder(), bark, {0, 1.5f * scale, 0}, {0.45f * scale, 3.0f * scale, 0.45f * scale});
+    part(&g.transform(), "Crown", unitSphere(), std::move(leaves), crownCentre * scale, crownSize * scale);
+    return g;
+}
+
 void nameLayers() {
     Layers::setName(GameLayers::Car, GameLayers::CarName);
     Layers::setName(GameLayers::Ground, GameLayers::GroundName);

@@ -53,6 +53,14 @@ std::shared_ptr<engine::Texture2D> stripeTexture();
 engine::GameObject& stripedRamp(engine::Transform& parent, engine::Vec3 foot, engine::Vec3 size, float yaw,
                                 const std::string& name = "Ramp");
 std::shared_ptr<engine::Texture2D> waterTexture();
+/// A plain asphalt square of `size` metres where roads cross, just above the road surface,
+/// casting no shadow.
+engine::MeshRenderer& asphaltCrossing(engine::Transform& parent, engine::Vec3 center, float size);
+/// A tree on the tree layer under `parent`, its foot at `base`: a capsule trunk collider, a
+/// bark trunk and a `leaves` crown at `crownCentre` of `crownSize` (both in metres at scale 1).
+engine::GameObject& colliderTree(engine::Transform& parent, engine::Vec3 base, float scale,
+                                 std::shared_ptr<engine::Material> leaves, engine::Vec3 crownCentre,
+                                 engine::Vec3 crownSize);
 
 /// Appends shapes, each placed by position, rotation and scale, into one mesh.
 class MeshBuilder {

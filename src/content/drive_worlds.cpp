@@ -85,17 +85,7 @@ public:
     }
 
     /// A plain asphalt square where roads cross.
-    void crossing(Vec3 center, float size) {
-        static auto mat = [] {
-            auto m = material({1, 1, 1, 1}, 0.3f);
-            m->mainTexture = asphaltTexture();
-            return m;
-        }();
-        auto m = mat->clone();
-        m->textureScale = {size / 8.0f, size / 8.0f};
-        auto& r = part(&root(), "Crossing", Mesh::plane(size, size, 1), m, center + Vec3{0, 0.03f, 0});
-        r.castShadows = false;
-    }
+    void crossing(Vec3 center, float size) { asphaltCrossing(root(), center, size); }
 
     /// A building: a solid block standing on `base` (y: its foot).
     GameObject& building(Vec3 base, Vec3 size, float yaw, Color tint, int seed) {
@@ -149,19 +139,9 @@ public:
     }
 
     void tree(Vec3 base, float scale, int seed) {
-        static auto bark = material({0.36f, 0.25f, 0.16f, 1}, 0.1f);
         static auto leaves = material({0.20f, 0.42f, 0.17f, 1}, 0.1f);
         static auto leaves2 = material({0.30f, 0.50f, 0.20f, 1}, 0.1f);
-        GameObject& g = GameObject::create("Tree", root());
-        g.setLayer(kTreeLayer);
-        g.transform().setLocalPosition(base);
-        auto& trunk = g.addComponent<CapsuleCollider>();
-        trunk.setRadius(0.3f * scale);
-        trunk.setHeight(4.0f * scale);
-        trunk.setCenter({0, 2.0f * scale, 0});
-        part(&g.transform(), "Trunk", unitCylinder(), bark, {0, 1.5f * scale, 0}, {0.45f * scale, 3.0f * scale, 0.45f * scale});
-        part(&g.transform(), "Crown", unitSphere(), seed % 2 ? leaves : leaves2, {0, 4.0f * scale, 0},
-             {3.6f * scale, 3.4f * scale, 3.6f * scale});
+        colliderTree(root(), base, scale, seed % 2 ? leaves : leaves2, {0, 4.0f, 0}, {3.6f, 3.4f, 3.6f});
     }
 
     void lamp(Vec3 base, float yaw) {

@@ -310,16 +310,7 @@ public:
             .castShadows = false;
     }
 
-    void crossing(Vec3 center, float size) {
-        static auto mat = [] {
-            auto m = material({1, 1, 1, 1}, 0.3f);
-            m->mainTexture = asphaltTexture();
-            return m;
-        }();
-        auto m = mat->clone();
-        m->textureScale = {size / 8.0f, size / 8.0f};
-        part(&root(), "Crossing", Mesh::plane(size, size, 1), m, center + Vec3{0, 0.03f, 0}).castShadows = false;
-    }
+    void crossing(Vec3 center, float size) { asphaltCrossing(root(), center, size); }
 
     /// A solid obstacle tagged "barrier".
     GameObject& block(const std::string& name, Vec3 base, Vec3 size, float yaw, Color c) {
@@ -371,17 +362,8 @@ public:
     }
 
     void tree(Vec3 base, float scale) {
-        static auto bark = material({0.36f, 0.25f, 0.16f, 1}, 0.1f);
         static auto leaves = material({0.18f, 0.38f, 0.16f, 1}, 0.1f);
-        GameObject& g = GameObject::create("Tree", root());
-        g.setLayer(kTreeLayer);
-        g.transform().setLocalPosition(base);
-        auto& trunk = g.addComponent<CapsuleCollider>();
-        trunk.setRadius(0.3f * scale);
-        trunk.setHeight(4.0f * scale);
-        trunk.setCenter({0, 2.0f * scale, 0});
-        part(&g.transform(), "Trunk", unitCylinder(), bark, {0, 1.5f * scale, 0}, {0.45f * scale, 3.0f * scale, 0.45f * scale});
-        part(&g.transform(), "Crown", unitSphere(), leaves, {0, 4.2f * scale, 0}, {3.4f * scale, 4.0f * scale, 3.4f * scale});
+        colliderTree(root(), base, scale, leaves, {0, 4.2f, 0}, {3.4f, 4.0f, 3.4f});
     }
 
     void ramp(Vec3 foot, Vec3 size, float yaw) { stripedRamp(root(), foot, size, yaw); }
