@@ -272,17 +272,16 @@ void NetClient::forgetRoom() {
 void NetClient::setRoomOpen(bool open) {
     if (!inRoom()) return;
     room_.isOpen = open;
-    Writer w;
-    w.array(3);
-    w.type(Msg::CRoomFlags);
-    w.b(room_.isOpen);
-    w.b(room_.isVisible);
-    send(w.data(), w.size());
+    sendRoomFlags();
 }
 
 void NetClient::setRoomVisible(bool visible) {
     if (!inRoom()) return;
     room_.isVisible = visible;
+    sendRoomFlags();
+}
+
+void NetClient::sendRoomFlags() {
     Writer w;
     w.array(3);
     w.type(Msg::CRoomFlags);

@@ -84,6 +84,8 @@ public:
 
 private:
     void send(const char* data, std::size_t size);
+    /// Tells the server the room's open and visible flags as they stand.
+    void sendRoomFlags();
     void handle(const std::uint8_t* data, std::size_t size, std::uint8_t channel);
     void handleMessage(const Decoded& d);
     void handleStream(const std::uint8_t* data, std::size_t size);
