@@ -13,22 +13,14 @@
 #include "state/GameManager.h"
 #include "state/PlayerModel.h"
 #include "state/RecordsScript.h"
+#include "menus/MenuFeedback.h"
 #include "state/SoundEffects.h"
 
 using namespace engine;
 
 namespace {
-void click() {
-    if (SoundEffects* s = SoundEffects::instance()) SoundEffects::playSound(s->buttonClick2);
-}
-
-void setActive(const Ref<GameObject>& g, bool on) {
-    if (GameObject* o = g.get()) o->setActive(on);
-}
-
-void setActive(const std::vector<Ref<GameObject>>& all, bool on) {
-    for (const auto& g : all) setActive(g, on);
-}
+using menus::click;
+using menus::setActive;
 
 
 template <int Tag>

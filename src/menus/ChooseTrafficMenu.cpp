@@ -9,21 +9,14 @@
 #include "services/AdsController.h"
 #include "state/GameManager.h"
 #include "state/PlayerModel.h"
+#include "menus/MenuFeedback.h"
 #include "state/SoundEffects.h"
 
 using namespace engine;
 
 namespace {
-void click() {
-    if (SoundEffects* s = SoundEffects::instance()) SoundEffects::playSound(s->buttonClick2);
-}
-void setActive(const Ref<GameObject>& g, bool on) {
-    if (GameObject* o = g.get()) o->setActive(on);
-}
-
-void setActive(const std::vector<Ref<GameObject>>& all, bool on) {
-    for (const auto& g : all) setActive(g, on);
-}
+using menus::click;
+using menus::setActive;
 }  // namespace
 
 std::string ChooseTrafficMenu::highScoreText() {
