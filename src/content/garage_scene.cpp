@@ -793,15 +793,15 @@ void buildCustomizeView(GarageUi& ui) {
                                     TextAnchor::MiddleCenter, true);
     Text& orbitHint = look::text(customizeView.transform(), "Customize_Orbit_Hint",
                                  "Drag, the arrow keys or the right stick turn the view around the car", 17, {0, 0},
-                                 {30, 100}, {640, 24}, TextAnchor::MiddleLeft, false, look::mutedText);
+                                 {30, 110}, {600, 24}, TextAnchor::MiddleLeft, false, look::mutedText);
     // It lies over the lit turntable ring: the same dark edge as the key hints keeps it readable.
     orbitHint.outlineWidth = 2;
     orbitHint.outlineColor = {0.01f, 0.03f, 0.06f, 0.9f};
     orbitHint.raycastTarget = false;
     RealTimeVehicleModification& pages = buildCustomizePages(customizeView);
     Button& back = look::button(customizeView.transform(), Controls::CustomizeBack, "BACK", look::ButtonStyle::Secondary,
-                                {0, 0}, {30, 30}, {180, 60}, 24);
-    hint(customizeView.transform(), "Customize_Back_Hint", "Esc  \xC2\xB7  B", {0, 0}, {216, 48}, {120, 24},
+                                {0, 0}, {30, 30}, {200, 68}, 26);
+    hint(customizeView.transform(), "Customize_Back_Hint", "Esc  \xC2\xB7  B", {0, 0}, {242, 52}, {120, 24},
          TextAnchor::MiddleLeft);
     auto& view = customizeView.addComponent<CustomizeView>();
     view.carName = customizeCar;
