@@ -243,10 +243,9 @@ ar_colorPicker& colourWheel(Transform& pg, const std::string& name, const std::s
     constexpr float d = 150;
     constexpr float top = -80;
     look::text(pg, name + "_Label", label, 20, {0.5f, 1}, {x, -52}, {200, 24}, TextAnchor::MiddleCenter, true);
-    // The ring that shows the wheel has the focus (its keys move the pointer).
-    Image& focus = look::panel(pg, name + "_Focus", {0, 0, 0, 0}, {0.5f, 1}, {x, top + 7}, {d + 14, d + 14}, (d + 14) * 0.5f);
-    focus.outlineWidth = 3;
-    focus.outlineColor = look::amber;
+    // The ring that shows the wheel has the focus (its keys move the pointer): an amber disc
+    // behind the wheel, showing round its rim.
+    Image& focus = look::panel(pg, name + "_Focus", look::amber, {0.5f, 1}, {x, top + 5}, {d + 10, d + 10}, (d + 10) * 0.5f);
     focus.raycastTarget = false;
     focus.gameObject().setActive(false);
     RectTransform& wheelRt = UiFactory::element(pg, name, {0.5f, 1}, {x, top}, {d, d});
@@ -312,7 +311,8 @@ ChooseDisksAndTyres& carousel(Transform& pg, const std::string& name, const std:
     // The list's window: only the entries around the centre mark show.
     Image& window = look::panel(pg, name + "_Window", {0.02f, 0.05f, 0.1f, 0.9f}, {0.5f, 1}, {windowX, top}, {104, 150}, 12);
     window.gameObject().addComponent<RectMask>();
-    Image& mark = look::panel(window.transform(), name + "_Center", {0, 0, 0, 0}, {0.5f, 0.5f}, {}, {100, 80}, 10);
+    // The centre mark: a lit slot behind the chosen entry (a clear panel would draw no outline).
+    Image& mark = look::panel(window.transform(), name + "_Center", {0.04f, 0.16f, 0.22f, 1}, {0.5f, 0.5f}, {}, {100, 80}, 10);
     mark.outlineWidth = 2;
     mark.outlineColor = look::teal;
     RectTransform& content = UiFactory::element(window.transform(), name + "_Content", {0.5f, 1}, {0, 0}, {100, 100});
