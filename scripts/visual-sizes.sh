@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The visual journeys at the larger screens, played by hand: the drive (a desktop, a phone, a
-# tablet; under the software renderer each takes minutes) and the menus a finger uses (a
-# desktop and a tablet; the phone's plays under ctest). Needs a built game, xvfb-run and
-# ImageMagick. Usage: bash scripts/visual-sizes.sh [BUILD_DIR] (default build/release).
+# tablet; under the software renderer each takes minutes), the menus and the customise pages a
+# finger uses (a desktop and a tablet; the phone's and 1280x720 play under ctest). Needs a
+# built game, xvfb-run and ImageMagick. Usage: bash scripts/visual-sizes.sh [BUILD_DIR] (default build/release).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build/release}
@@ -21,4 +21,5 @@ play() {
 }
 for size in 1920x1080 2340x1080 2048x1536; do play drive_hud "$size"; done
 for size in 1920x1080 2048x1536; do play menus_touch "$size"; done
+for size in 1920x1080 2048x1536; do play customise_touch "$size"; done
 exit $rc

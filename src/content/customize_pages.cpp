@@ -29,17 +29,23 @@ using namespace engine;
 
 namespace {
 
-constexpr Vec2 kPanelSize{440, 510};
+constexpr Vec2 kPanelSize{440, 500};
+/// A finger's 7 mm on a phone, in canvas units: the least a control is each way.
+constexpr float kTouch = 68;
+/// What the page keeps clear of: the top cards above it, the screen's bottom edge below.
+constexpr float kTopClear = 132;
+constexpr float kBottomClear = 12;
 
-/// Keeps a page inside the space between the top cards and the Back button on short screens
-/// (a wide phone shows fewer canvas units of height): the page shrinks about its right edge.
+/// Keeps a page in the space between the top cards and the screen's bottom edge. Desktops,
+/// tablets and phones up to 20:9 show it whole; a screen with fewer canvas units of height
+/// (a phone wider still) shrinks it about its right edge.
 class FitPageHeight : public Component {
 public:
     void lateUpdate() override {
         Transform* parent = transform().parent();
         auto* rt = parent ? parent->gameObject().getComponent<RectTransform>() : nullptr;
         if (!rt) return;
-        float room = rt->height() - 250.0f;  // top cards above, Back below
+        float room = rt->height() - kTopClear - kBottomClear;
         float scale = std::clamp(room / kPanelSize.y, 0.55f, 1.0f);
         transform().setLocalScale({scale, scale, 1});
     }
@@ -47,7 +53,9 @@ public:
 
 /// A page: a card on the right of the screen with a title, hidden until opened.
 GameObject& page(Transform& parent, const std::string& name, const std::string& title) {
-    Image& card = look::panel(parent, name, look::card, {1, 0.5f}, {-24, -34}, kPanelSize, 18, true);
+    // Centred in the room between the top cards and the bottom edge.
+    Image& card = look::panel(parent, name, look::card, {1, 0.5f}, {-24, (kBottomClear - kTopClear) * 0.5f}, kPanelSize,
+                              18, true);
     card.outlineWidth = 1.5f;
     card.outlineColor = {look::teal.r, look::teal.g, look::teal.b, 0.4f};
     look::text(card.transform(), name + "_Title", title, 24, {0.5f, 1}, {0, -14}, {400, 34}, TextAnchor::MiddleCenter,
@@ -145,14 +153,44 @@ std::string gearChange(float v) {
     return printed("%.2f s", CarTuning::gearShiftDelayFor(*car, v, own));
 }
 
-/// A labelled slider row at `y` from the page's top, its value shown at the label's right.
-Slider& sliderRow(Transform& pg, const std::string& name, const std::string& label, float y, Readout readout,
-                  float min = 0, float max = 1) {
-    look::text(pg, name + "_Label", label, 19, {0, 1}, {28, y}, {384, 26}, TextAnchor::MiddleLeft, true, look::white);
+/// Gives a slider a finger's hit area round its slim track and round handle: the slider's rect
+/// is the hit area, the handle keeps to a band in its middle.
+Slider& touchSlider(Transform& pg, const std::string& name, float min, float max, Vec2 anchor, Vec2 centre, float width) {
     Slider& s = UiFactory::slider(pg, name, min, max, min);
     // Pivot in the middle, so a press on the slider's own position lands half way.
-    s.rectTransform()->place({0, 1}, {0, 1}, {0.5f, 0.5f}, {28 + 192, y - 30 - 17}, {384, 34});
-    Text& value = look::text(pg, name + "_Value", "", 19, {0, 1}, {28, y}, {384, 26}, TextAnchor::MiddleRight, true,
+    s.rectTransform()->place(anchor, anchor, {0.5f, 0.5f}, centre, {width, kTouch});
+    if (Transform* area = s.transform().find("Handle Slide Area"))
+        area->gameObject().getComponent<RectTransform>()->place({0, 0.5f}, {1, 0.5f}, {0.5f, 0.5f}, {}, {-28, 36});
+    return s;
+}
+
+/// A round button with a finger's hit area (clear) round a smaller visible face, which shows
+/// the button's state.
+Button& touchDot(Transform& pg, const std::string& name, Vec2 anchor, Vec2 centre, float face, Color colour) {
+    Button& b = look::button(pg, name, "", look::ButtonStyle::Round, anchor, {}, {kTouch, kTouch}, 12);
+    b.rectTransform()->place(anchor, anchor, {0.5f, 0.5f}, centre, {kTouch, kTouch});
+    Image* hit = b.gameObject().getComponent<Image>();
+    hit->color = Color::clear();
+    hit->outlineWidth = 0;
+    Image& dot = look::panel(b.transform(), name + "_Face", colour, {0.5f, 0.5f}, {}, {face, face}, face * 0.5f);
+    dot.outlineWidth = 2.5f;
+    dot.outlineColor = look::teal;
+    b.targetGraphic = Ref<Graphic>(&dot);
+    return b;
+}
+
+/// How far down a slider row's track lies from the top of its label line.
+constexpr float kTrackBelowLabel = 46;
+
+/// A labelled slider row whose label line starts at `y` from the page's top, its value shown at
+/// the line's right and its track under them; the slider's hit area reaches 12 units up into
+/// the label line.
+Slider& sliderRow(Transform& pg, const std::string& name, const std::string& label, float y, Readout readout,
+                  float min = 0, float max = 1, float width = 384) {
+    look::text(pg, name + "_Label", label, 19, {0, 1}, {28, y}, {384, 24}, TextAnchor::MiddleLeft, true, look::white);
+    Slider& s = touchSlider(pg, name, min, max, {0, 1}, {28 + width * 0.5f, y - kTrackBelowLabel}, width);
+    // The value ends where the track does (clear of a button beside it).
+    Text& value = look::text(pg, name + "_Value", "", 19, {0, 1}, {28, y}, {width, 24}, TextAnchor::MiddleRight, true,
                              look::amber);
     auto& r = s.gameObject().addComponent<SliderReadout>();
     r.slider = Ref<Slider>(s);
@@ -161,12 +199,12 @@ Slider& sliderRow(Transform& pg, const std::string& name, const std::string& lab
     return s;
 }
 
-/// An entry of a page, with its number key shown at its left and pressing it.
-/// A slider row with a "+" button that raises it by a tenth (the engine's upgrades).
+/// A slider row with a "+" button beside its track that raises it by a tenth (the engine's
+/// upgrades).
 Slider& upgradeRow(Transform& pg, const std::string& name, const std::string& label, float y, Readout readout) {
-    Slider& s = sliderRow(pg, name, label, y, std::move(readout));
-    s.rectTransform()->place({0, 1}, {0, 1}, {0.5f, 0.5f}, {28 + 160, y - 30 - 17}, {320, 34});
-    Button& up = look::button(pg, name + "_Up", "+", look::ButtonStyle::Round, {0, 1}, {364, y - 26}, {46, 42}, 26);
+    Slider& s = sliderRow(pg, name, label, y, std::move(readout), 0, 1, 300);
+    Button& up = look::button(pg, name + "_Up", "+", look::ButtonStyle::Round, {0, 1}, {}, {kTouch, kTouch}, 32);
+    up.rectTransform()->place({0, 1}, {0, 1}, {0.5f, 0.5f}, {412 - kTouch * 0.5f, y - kTrackBelowLabel}, {kTouch, kTouch});
     Ref<Slider> target(s);
     up.onClick.addListener(up, [target] {
         if (Slider* sl = target.get()) sl->setValue(sl->value() + 0.1f);
@@ -174,8 +212,17 @@ Slider& upgradeRow(Transform& pg, const std::string& name, const std::string& la
     return s;
 }
 
+/// An entry of a page, with its number key shown at its left and pressing it.
 Button& entry(Transform& pg, const char* name, const std::string& label, float y, int number) {
-    Button& b = look::button(pg, name, label, look::ButtonStyle::Secondary, {0.5f, 1}, {0, y}, {380, 62}, 24);
+    Button& b = look::button(pg, name, label, look::ButtonStyle::Secondary, {0.5f, 1}, {0, y}, {380, kTouch}, 24);
+    // The label on one line, clear of the key at the left (and as far in from the right).
+    if (Transform* t = b.transform().find("Text")) {
+        t->gameObject().getComponent<RectTransform>()->place({0, 0}, {1, 1}, {0.5f, 0.5f}, {}, {-96, -8});
+        Text* text = t->gameObject().getComponent<Text>();
+        text->horizontalOverflow = TextOverflow::Overflow;
+        text->bestFit = true;
+        text->minSize = 16;
+    }
     look::text(b.transform(), std::string(name) + "_Key", std::to_string(number), 18, {0, 0.5f}, {18, 0}, {30, 30},
                TextAnchor::MiddleCenter, true, look::mutedText);
     KeyShortcuts* keys = pg.gameObject().getComponent<KeyShortcuts>();
@@ -184,18 +231,24 @@ Button& entry(Transform& pg, const char* name, const std::string& label, float y
     return b;
 }
 
-/// A colour wheel with its pointer, slider and swatch, centred at `x` across the page.
+/// A faint line down the middle of a page between its two columns, from `top` for `length`.
+void columnDivider(Transform& pg, const std::string& name, float top, float length) {
+    look::panel(pg, name, {look::teal.r, look::teal.g, look::teal.b, 0.25f}, {0.5f, 1}, {0, top}, {2, length}, 1);
+}
+
+/// A colour wheel with its pointer and slider, and under them its quick colours and the swatch
+/// of the colour now, three to a row; centred at `x` across the page.
 ar_colorPicker& colourWheel(Transform& pg, const std::string& name, const std::string& label, Enums::Colors part,
                             float x, const std::string& sliderLabel) {
-    constexpr float d = 176;
-    look::text(pg, name + "_Label", label, 20, {0.5f, 1}, {x, -62}, {200, 26}, TextAnchor::MiddleCenter, true);
-    // The ring that shows the wheel has the focus (its keys move the pointer).
-    Image& focus = look::panel(pg, name + "_Focus", {0, 0, 0, 0}, {0.5f, 1}, {x, -89}, {d + 14, d + 14}, (d + 14) * 0.5f);
-    focus.outlineWidth = 3;
-    focus.outlineColor = look::amber;
+    constexpr float d = 150;
+    constexpr float top = -80;
+    look::text(pg, name + "_Label", label, 20, {0.5f, 1}, {x, -52}, {200, 24}, TextAnchor::MiddleCenter, true);
+    // The ring that shows the wheel has the focus (its keys move the pointer): an amber disc
+    // behind the wheel, showing round its rim.
+    Image& focus = look::panel(pg, name + "_Focus", look::amber, {0.5f, 1}, {x, top + 5}, {d + 10, d + 10}, (d + 10) * 0.5f);
     focus.raycastTarget = false;
     focus.gameObject().setActive(false);
-    RectTransform& wheelRt = UiFactory::element(pg, name, {0.5f, 1}, {x, -96}, {d, d});
+    RectTransform& wheelRt = UiFactory::element(pg, name, {0.5f, 1}, {x, top}, {d, d});
     RawImage& raw = wheelRt.gameObject().addComponent<RawImage>();
     raw.texture = ar_colorPicker::colorWheelPicture(256);
     RectTransform& ptr = UiFactory::element(wheelRt.transform(), name + "_Pointer", {0.5f, 0.5f}, {}, {22, 22});
@@ -205,11 +258,18 @@ ar_colorPicker& colourWheel(Transform& pg, const std::string& name, const std::s
     ring.outlineWidth = 3;
     ring.outlineColor = {1, 1, 1, 1};
     ring.raycastTarget = false;
-    look::text(pg, name + "_Slider_Label", sliderLabel, 16, {0.5f, 1}, {x, -284}, {200, 22}, TextAnchor::MiddleCenter,
-               false, look::mutedText);
-    Slider& s = UiFactory::slider(pg, name + "_Slider", 0.0001f, 1, 1);
-    s.rectTransform()->placeAt({0.5f, 1}, {x, -310}, {180, 30});
-    Image& swatch = look::panel(pg, name + "_Swatch", look::white, {0.5f, 1}, {x, -352}, {120, 40}, 10);
+    look::text(pg, name + "_Slider_Label", sliderLabel, 16, {0.5f, 1}, {x, top - d - 10}, {204, 20},
+               TextAnchor::MiddleCenter, false, look::mutedText);
+    const float sliderY = top - d - 30 - kTouch * 0.5f + 12;  // its hit area reaches up into the label
+    Slider& s = touchSlider(pg, name + "_Slider", 0.0001f, 1, {0.5f, 1}, {x, sliderY}, 196);
+    s.setValueWithoutNotify(1);
+    // Three cells a row under the slider: red, yellow, blue; white, black and the swatch.
+    const float gridTop = sliderY - kTouch * 0.5f - 2;
+    auto cell = [&](int i) {
+        return Vec2{x + 70.0f * static_cast<float>(i % 3 - 1), gridTop - kTouch * 0.5f - 70.0f * static_cast<float>(i / 3)};
+    };
+    Image& swatch = look::panel(pg, name + "_Swatch", look::white, {0.5f, 1}, {}, {58, 42}, 10);
+    swatch.rectTransform()->place({0.5f, 1}, {0.5f, 1}, {0.5f, 0.5f}, cell(5), {58, 42});
     swatch.outlineWidth = 1.5f;
     auto& picker = wheelRt.gameObject().addComponent<ar_colorPicker>();
     picker.colorParts = part;
@@ -231,9 +291,8 @@ ar_colorPicker& colourWheel(Transform& pg, const std::string& name, const std::s
                             {"Black", {0.06f, 0.06f, 0.06f, glass ? 0.85f : 1}}};
     Ref<ar_colorPicker> target(picker);
     for (int i = 0; i < 5; ++i) {
-        Button& b = look::button(pg, name + "_" + quick[i].name, "", look::ButtonStyle::Round, {0.5f, 1},
-                                 {x - 76 + 38.0f * static_cast<float>(i), -396}, {30, 30}, 12);
-        if (auto* img = b.gameObject().getComponent<Image>()) img->color = {quick[i].c.r, quick[i].c.g, quick[i].c.b, 1};
+        Button& b = touchDot(pg, name + "_" + quick[i].name, {0.5f, 1}, cell(i), 44,
+                             {quick[i].c.r, quick[i].c.g, quick[i].c.b, 1});
         Color c = quick[i].c;
         b.onClick.addListener(b, [target, c] {
             if (ar_colorPicker* p = target.get()) p->pickColour(c);
@@ -242,15 +301,18 @@ ar_colorPicker& colourWheel(Transform& pg, const std::string& name, const std::s
     return picker;
 }
 
-/// A vertical list of disks or tyres with its up and down buttons and its showcase.
+/// A vertical list of disks or tyres with its up and down buttons stacked at its right, and its
+/// showcase under it.
 ChooseDisksAndTyres& carousel(Transform& pg, const std::string& name, const std::string& label,
                               ChooseDisksAndTyres::DiskOrTyre kind, float x, const char* up, const char* down) {
-    look::text(pg, name + "_Label", label, 20, {0.5f, 1}, {x, -50}, {190, 26}, TextAnchor::MiddleCenter, true);
-    Button& upButton = look::button(pg, up, "\xE2\x96\xB2", look::ButtonStyle::Round, {0.5f, 1}, {x, -78}, {64, 36}, 20);
+    constexpr float top = -84;
+    const float windowX = x - 38, buttonsX = x + 52;
+    look::text(pg, name + "_Label", label, 20, {0.5f, 1}, {windowX, -52}, {120, 26}, TextAnchor::MiddleCenter, true);
     // The list's window: only the entries around the centre mark show.
-    Image& window = look::panel(pg, name + "_Window", {0.02f, 0.05f, 0.1f, 0.9f}, {0.5f, 1}, {x, -118}, {104, 150}, 12);
+    Image& window = look::panel(pg, name + "_Window", {0.02f, 0.05f, 0.1f, 0.9f}, {0.5f, 1}, {windowX, top}, {104, 150}, 12);
     window.gameObject().addComponent<RectMask>();
-    Image& mark = look::panel(window.transform(), name + "_Center", {0, 0, 0, 0}, {0.5f, 0.5f}, {}, {100, 80}, 10);
+    // The centre mark: a lit slot behind the chosen entry (a clear panel would draw no outline).
+    Image& mark = look::panel(window.transform(), name + "_Center", {0.04f, 0.16f, 0.22f, 1}, {0.5f, 0.5f}, {}, {100, 80}, 10);
     mark.outlineWidth = 2;
     mark.outlineColor = look::teal;
     RectTransform& content = UiFactory::element(window.transform(), name + "_Content", {0.5f, 1}, {0, 0}, {100, 100});
@@ -259,20 +321,24 @@ ChooseDisksAndTyres& carousel(Transform& pg, const std::string& name, const std:
     layout.spacing = 10;
     layout.controlCrossSize = false;
     layout.paddingTop = 37;
-    Button& downButton = look::button(pg, down, "\xE2\x96\xBC", look::ButtonStyle::Round, {0.5f, 1}, {x, -272}, {64, 36}, 20);
+    // Up at the window's top, down at its bottom.
+    Button& upButton = look::button(pg, up, "\xE2\x96\xB2", look::ButtonStyle::Round, {0.5f, 1}, {buttonsX, top},
+                                    {kTouch, kTouch}, 22);
+    Button& downButton = look::button(pg, down, "\xE2\x96\xBC", look::ButtonStyle::Round, {0.5f, 1},
+                                      {buttonsX, top - 150 + kTouch}, {kTouch, kTouch}, 22);
     // Keys: Q and A step the disks, E and D the tyres.
     bool disks = kind == ChooseDisksAndTyres::DiskOrTyre::Disk;
     KeyShortcuts* keys = pg.gameObject().getComponent<KeyShortcuts>();
     if (!keys) keys = &pg.gameObject().addComponent<KeyShortcuts>();
     keys->press({disks ? Key::Q : Key::E}, {}, upButton.gameObject());
     keys->press({disks ? Key::A : Key::D}, {}, downButton.gameObject());
-    look::text(pg, name + "_Keys", disks ? "Q  \xC2\xB7  A" : "E  \xC2\xB7  D", 15, {0.5f, 1}, {x + 62, -78}, {60, 36},
-               TextAnchor::MiddleLeft, false, look::mutedText);
+    look::text(pg, name + "_Keys", disks ? "Q  \xC2\xB7  A" : "E  \xC2\xB7  D", 15, {0.5f, 1}, {buttonsX, -52}, {kTouch, 26},
+               TextAnchor::MiddleCenter, false, look::mutedText);
     // The showcase: a frame (child 2) with the bigger picture, and the number.
-    RectTransform& block = UiFactory::element(pg, name + "_Showcase", {0.5f, 1}, {x, -314}, {150, 56});
+    RectTransform& block = UiFactory::element(pg, name + "_Showcase", {0.5f, 1}, {x, top - 158}, {170, 56});
     Text& number = look::text(block.transform(), name + "_Number", "01", 30, {0, 0.5f}, {0, 0}, {60, 44},
                               TextAnchor::MiddleLeft, true, look::amber);
-    Text& title = look::text(block.transform(), name + "_Name", "", 15, {0, 0}, {0, -16}, {150, 20},
+    Text& title = look::text(block.transform(), name + "_Name", "", 15, {0, 0}, {0, -16}, {170, 20},
                              TextAnchor::MiddleLeft, false, look::mutedText);
     RectTransform& frame = UiFactory::element(block.transform(), name + "_Frame", {1, 0.5f}, {0, 0}, {70, 56});
     Image& pic = UiFactory::image(frame.transform(), name + "_Picture", nullptr);
@@ -318,11 +384,11 @@ RealTimeVehicleModification& buildCustomizePages(GameObject& view) {
     // 0: the first page.
     GameObject& main = page(v, "Customize_Main", "WHAT TO CHANGE");
     Transform& m = main.transform();
-    entry(m, Controls::WheelsPage, "WHEELS", -70, 1);
-    entry(m, Controls::PaintPage, "PAINT", -144, 2);
-    entry(m, Controls::TuningMarker, "ENGINE", -218, 3);
-    entry(m, Controls::SuspensionPage, "SUSPENSION", -292, 4);
-    entry(m, Controls::Systems, "DRIVING AIDS", -366, 5);
+    entry(m, Controls::WheelsPage, "WHEELS", -60, 1);
+    entry(m, Controls::PaintPage, "PAINT", -136, 2);
+    entry(m, Controls::TuningMarker, "ENGINE", -212, 3);
+    entry(m, Controls::SuspensionPage, "SUSPENSION", -288, 4);
+    entry(m, Controls::Systems, "DRIVING AIDS", -364, 5);
     look::text(m, "Customize_Main_Hint", "Changes show on the car at once and are kept", 16, {0.5f, 0}, {0, 22},
                {400, 24}, TextAnchor::MiddleCenter, false, look::mutedText);
     pages[0] = &main;
@@ -332,16 +398,17 @@ RealTimeVehicleModification& buildCustomizePages(GameObject& view) {
     Transform& w = wheels.transform();
     carousel(w, "Disk_List", "DISK", ChooseDisksAndTyres::DiskOrTyre::Disk, -105, Controls::DiskUp, Controls::DiskDown);
     carousel(w, "Tyre_List", "TYRE", ChooseDisksAndTyres::DiskOrTyre::Tyre, 105, Controls::TyreUp, Controls::TyreDown);
+    columnDivider(w, "Customize_Wheels_Divider", -56, 260);
     auto& wheelUi = wheels.addComponent<WheelCustomizerUI>();
-    wheelUi.wheelSizeSlider = Ref<Slider>(sliderRow(w, "Wheel_Size_Slider", "WHEEL SIZE", -384, wheelDiameter, 1, 2));
-    wheelUi.chambersSlider = Ref<Slider>(sliderRow(w, "Camber_Slider", "CAMBER", -440, camberAngle));
+    wheelUi.wheelSizeSlider = Ref<Slider>(sliderRow(w, "Wheel_Size_Slider", "WHEEL SIZE", -322, wheelDiameter, 1, 2));
+    wheelUi.chambersSlider = Ref<Slider>(sliderRow(w, "Camber_Slider", "CAMBER", -410, camberAngle));
     pages[1] = &wheels;
 
     // 2: which parts to paint.
     GameObject& paint = page(v, "Customize_Paint", "PAINT");
-    entry(paint.transform(), Controls::CarAndGlass, "BODY AND GLASS", -80, 1);
-    entry(paint.transform(), Controls::TyreAndDisk, "CALIPERS AND DISKS", -154, 2);
-    look::text(paint.transform(), "Customize_Paint_Hint", "Drag on a colour wheel; the slider sets the brightness", 16,
+    entry(paint.transform(), Controls::CarAndGlass, "BODY AND GLASS", -64, 1);
+    entry(paint.transform(), Controls::TyreAndDisk, "CALIPERS AND DISKS", -140, 2);
+    look::text(paint.transform(), "Customize_Paint_Hint", "Drag on a colour wheel or tap a colour under it", 16,
                {0.5f, 0}, {0, 22}, {410, 24}, TextAnchor::MiddleCenter, false, look::mutedText);
     pages[2] = &paint;
 
@@ -349,6 +416,7 @@ RealTimeVehicleModification& buildCustomizePages(GameObject& view) {
     GameObject& bodyGlass = page(v, "Customize_Body_Glass", "BODY AND GLASS");
     colourWheel(bodyGlass.transform(), "Body_Color_Wheel", "BODY", Enums::Colors::Body, -105, "brightness");
     colourWheel(bodyGlass.transform(), "Glass_Color_Wheel", "GLASS", Enums::Colors::Glass, 105, "see-through  \xC2\xB7  solid");
+    columnDivider(bodyGlass.transform(), "Customize_Body_Glass_Divider", -56, 404);
     const char* wheelKeys = "Tab or d-pad: pick a wheel \xC2\xB7 arrows or left stick: move it";
     look::text(bodyGlass.transform(), "Customize_Body_Glass_Hint", wheelKeys, 14, {0.5f, 0}, {0, 18}, {420, 22},
                TextAnchor::MiddleCenter, false, look::mutedText);
@@ -356,6 +424,7 @@ RealTimeVehicleModification& buildCustomizePages(GameObject& view) {
     GameObject& caliperDisk = page(v, "Customize_Caliper_Disk", "CALIPERS AND DISKS");
     colourWheel(caliperDisk.transform(), "Caliper_Color_Wheel", "CALIPERS", Enums::Colors::Caliper, -105, "brightness");
     colourWheel(caliperDisk.transform(), "Disk_Color_Wheel", "DISKS", Enums::Colors::Disk, 105, "brightness");
+    columnDivider(caliperDisk.transform(), "Customize_Caliper_Disk_Divider", -56, 404);
     look::text(caliperDisk.transform(), "Customize_Caliper_Disk_Hint", wheelKeys, 14, {0.5f, 0}, {0, 18}, {420, 22},
                TextAnchor::MiddleCenter, false, look::mutedText);
     pages[4] = &caliperDisk;
@@ -363,29 +432,29 @@ RealTimeVehicleModification& buildCustomizePages(GameObject& view) {
     // 5: the engine.
     GameObject& tech = page(v, "Customize_Engine", "ENGINE");
     auto& panel = view.addComponent<RealTimeVehicleModification>();
-    panel.enginePowerSlider = Ref<Slider>(upgradeRow(tech.transform(), "Engine_Power_Slider", "ENGINE POWER", -72, engineTorque));
-    panel.turboSlider = Ref<Slider>(upgradeRow(tech.transform(), "Turbo_Slider", "TURBO", -156, turbo));
-    panel.brakesSlider = Ref<Slider>(upgradeRow(tech.transform(), "Brakes_Slider", "BRAKES", -240, brakeTorque));
-    panel.transmissionSlider = Ref<Slider>(upgradeRow(tech.transform(), "Transmission_Slider", "GEAR CHANGE", -324, gearChange));
+    panel.enginePowerSlider = Ref<Slider>(upgradeRow(tech.transform(), "Engine_Power_Slider", "ENGINE POWER", -60, engineTorque));
+    panel.turboSlider = Ref<Slider>(upgradeRow(tech.transform(), "Turbo_Slider", "TURBO", -160, turbo));
+    panel.brakesSlider = Ref<Slider>(upgradeRow(tech.transform(), "Brakes_Slider", "BRAKES", -260, brakeTorque));
+    panel.transmissionSlider = Ref<Slider>(upgradeRow(tech.transform(), "Transmission_Slider", "GEAR CHANGE", -360, gearChange));
     look::text(tech.transform(), "Customize_Engine_Hint", "Each + is one step up; every drive gets it", 16,
                {0.5f, 0}, {0, 22}, {410, 24}, TextAnchor::MiddleCenter, false, look::mutedText);
     pages[5] = &tech;
 
     // 6: heights, wheel width and suspension stiffness.
     GameObject& susp = page(v, "Customize_Suspension", "SUSPENSION");
-    panel.frontHeightSlider = Ref<Slider>(sliderRow(susp.transform(), "Front_Height_Slider", "FRONT HEIGHT", -72, rideHeight(Enums::Sliders::FrontHeight)));
-    panel.backHeightSlider = Ref<Slider>(sliderRow(susp.transform(), "Back_Height_Slider", "REAR HEIGHT", -156, rideHeight(Enums::Sliders::BackHeight)));
+    panel.frontHeightSlider = Ref<Slider>(sliderRow(susp.transform(), "Front_Height_Slider", "FRONT HEIGHT", -60, rideHeight(Enums::Sliders::FrontHeight)));
+    panel.backHeightSlider = Ref<Slider>(sliderRow(susp.transform(), "Back_Height_Slider", "REAR HEIGHT", -160, rideHeight(Enums::Sliders::BackHeight)));
     auto& suspUi = susp.addComponent<SuspensionCustomizerUI>();
-    suspUi.thicknessSlider = Ref<Slider>(sliderRow(susp.transform(), "Wheel_Width_Slider", "WHEEL WIDTH", -240, [](float v) { return percent(v + 1); }));
-    suspUi.suspensionSlider = Ref<Slider>(sliderRow(susp.transform(), "Stiffness_Slider", "STIFFNESS", -324, springRate));
+    suspUi.thicknessSlider = Ref<Slider>(sliderRow(susp.transform(), "Wheel_Width_Slider", "WHEEL WIDTH", -260, [](float v) { return percent(v + 1); }));
+    suspUi.suspensionSlider = Ref<Slider>(sliderRow(susp.transform(), "Stiffness_Slider", "STIFFNESS", -360, springRate));
     pages[6] = &susp;
 
     // 7: driving aids.
     GameObject& aids = page(v, "Customize_Systems", "DRIVING AIDS");
-    panel.antiRollSlider = Ref<Slider>(sliderRow(aids.transform(), "Anti_Roll_Slider", "STABILITY", -72, percent));
-    panel.tcSlider = Ref<Slider>(sliderRow(aids.transform(), "Traction_Slider", "TRACTION CONTROL", -156, percent));
-    panel.brakeAssistSlider = Ref<Slider>(sliderRow(aids.transform(), "Brake_Assist_Slider", "BRAKE ASSIST", -240, percent));
-    panel.steeringAssistSlider = Ref<Slider>(sliderRow(aids.transform(), "Steering_Assist_Slider", "STEERING ASSIST", -324, percent));
+    panel.antiRollSlider = Ref<Slider>(sliderRow(aids.transform(), "Anti_Roll_Slider", "STABILITY", -60, percent));
+    panel.tcSlider = Ref<Slider>(sliderRow(aids.transform(), "Traction_Slider", "TRACTION CONTROL", -160, percent));
+    panel.brakeAssistSlider = Ref<Slider>(sliderRow(aids.transform(), "Brake_Assist_Slider", "BRAKE ASSIST", -260, percent));
+    panel.steeringAssistSlider = Ref<Slider>(sliderRow(aids.transform(), "Steering_Assist_Slider", "STEERING ASSIST", -360, percent));
     pages[7] = &aids;
 
     for (std::size_t i = 0; i < pages.size(); ++i) panel.menus[i] = Ref<GameObject>(*pages[i]);

@@ -786,22 +786,26 @@ void buildCustomizeView(GarageUi& ui) {
         img->color = {0, 0, 0, 0};
         img->outlineWidth = 0;
     }
-    Image& title = card(customizeView.transform(), "Customize_Title", {0.5f, 1}, {0, -24}, {520, 96}, look::teal);
-    look::text(title.transform(), "Customize_Label", "CUSTOMISE", 16, {0.5f, 1}, {0, -10}, {480, 22},
+    // Narrow enough to stay clear of the player and money cards on a 4:3 tablet.
+    Image& title = card(customizeView.transform(), "Customize_Title", {0.5f, 1}, {0, -24}, {480, 96}, look::teal);
+    look::text(title.transform(), "Customize_Label", "CUSTOMISE", 16, {0.5f, 1}, {0, -10}, {440, 22},
                TextAnchor::MiddleCenter, true, look::teal);
-    Text& customizeCar = look::text(title.transform(), "Customize_Car_Text", "", 34, {0.5f, 1}, {0, -36}, {480, 48},
+    Text& customizeCar = look::text(title.transform(), "Customize_Car_Text", "", 34, {0.5f, 1}, {0, -36}, {440, 48},
                                     TextAnchor::MiddleCenter, true);
+    customizeCar.horizontalOverflow = TextOverflow::Overflow;
+    customizeCar.bestFit = true;
+    customizeCar.minSize = 22;
     Text& orbitHint = look::text(customizeView.transform(), "Customize_Orbit_Hint",
                                  "Drag, the arrow keys or the right stick turn the view around the car", 17, {0, 0},
-                                 {30, 100}, {640, 24}, TextAnchor::MiddleLeft, false, look::mutedText);
+                                 {30, 110}, {600, 24}, TextAnchor::MiddleLeft, false, look::mutedText);
     // It lies over the lit turntable ring: the same dark edge as the key hints keeps it readable.
     orbitHint.outlineWidth = 2;
     orbitHint.outlineColor = {0.01f, 0.03f, 0.06f, 0.9f};
     orbitHint.raycastTarget = false;
     RealTimeVehicleModification& pages = buildCustomizePages(customizeView);
     Button& back = look::button(customizeView.transform(), Controls::CustomizeBack, "BACK", look::ButtonStyle::Secondary,
-                                {0, 0}, {30, 30}, {180, 60}, 24);
-    hint(customizeView.transform(), "Customize_Back_Hint", "Esc  \xC2\xB7  B", {0, 0}, {216, 48}, {120, 24},
+                                {0, 0}, {30, 30}, {200, 68}, 26);
+    hint(customizeView.transform(), "Customize_Back_Hint", "Esc  \xC2\xB7  B", {0, 0}, {242, 52}, {120, 24},
          TextAnchor::MiddleLeft);
     auto& view = customizeView.addComponent<CustomizeView>();
     view.carName = customizeCar;

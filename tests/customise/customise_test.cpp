@@ -1,6 +1,7 @@
 // Customising cars headless: the wheel models fitted to a real car template, sizes reaching
 // the physics wheel, stored tuning reaching a new copy of the car (and making it faster), the
-// colour wheel's mapping, the circular list, and the customise pages' Back stack.
+// colour wheel's mapping, the circular list, the customise pages' Back stack and their layout
+// on phones, desktops and tablets.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "content/drive_content.h"
+#include "controls/Controls.h"
 #include "content/menu_scenes.h"
 #include "garage/CarTuning.h"
 #include "garage/MainMenuManager.h"
@@ -590,5 +592,72 @@ TEST_F(CustomisePagesTest, OpeningAPaintPageLeavesAnUnpaintedCarAsItIs) {
     open(Enums::Menus::BodyAndGlassColorPage);
     EXPECT_NEAR(glass.color.a, 0.9f, 1e-5f);
 }
+
+// On every customise page each control a finger can use now is at least 7 mm each way (68
+// canvas units: 111 pixels on a 6.4-inch 2340x1080 phone), wholly on the screen and clear of the
+// others, on phones (19.5:9 and 20:9), a desktop and a 4:3 tablet.
+struct ScreenSize {
+    float w, h;
+};
+void PrintTo(const ScreenSize& s, std::ostream* os) { *os << s.w << "x" << s.h; }
+
+class CustomiseLayoutTest : public CustomisePagesTest, public testing::WithParamInterface<ScreenSize> {
+protected:
+    void TearDown() override {
+        Input::setScreenSize({1280, 720});
+        CustomisePagesTest::TearDown();
+    }
+};
+
+TEST_P(CustomiseLayoutTest, EveryControlOfEveryPageIsAFingersSizeOnTheScreenAndClearOfTheOthers) {
+    const ScreenSize size = GetParam();
+    Input::setScreenSize({size.w, size.h});
+    frames(2);
+    const GameObject& view = panel->gameObject();
+    auto under = [&view](const GameObject& g) {
+        for (const Transform* t = &g.transform(); t; t = t->parent())
+            if (&t->gameObject() == &view) return true;
+        return false;
+    };
+    struct Shown {
+        std::string name;
+        Rect r;
+    };
+    for (int page = 0; page < 8; ++page) {
+        open(static_cast<Enums::Menus>(page));
+        Ui::layout();
+        std::vector<Shown> shown;
+        for (Selectable* s : Selectable::all()) {
+            GameObject& g = s->gameObject();
+            // The slide that turns the camera fills the screen under the page.
+            if (!s->isInteractableNow() || !under(g) || g.name() == Controls::OrbitCameraSlide) continue;
+            RectTransform* rt = s->rectTransform();
+            ASSERT_NE(rt, nullptr);
+            const Rect r = rt->screenRect();
+            const float k = rt->canvas() ? rt->canvas()->scaleFactor() : 1.0f;
+            EXPECT_GE(r.width / k + 0.5f, 68.0f) << g.name() << " on page " << page;
+            EXPECT_GE(r.height / k + 0.5f, 68.0f) << g.name() << " on page " << page;
+            EXPECT_TRUE(r.x >= -0.5f && r.y >= -0.5f && r.x + r.width <= size.w + 0.5f && r.y + r.height <= size.h + 0.5f)
+                << g.name() << " on page " << page << " leaves the screen";
+            shown.push_back({g.name(), r});
+        }
+        EXPECT_GE(shown.size(), 3u) << "page " << page << " shows its controls and Back";
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            for (std::size_t j = i + 1; j < shown.size(); ++j) {
+                const Rect& a = shown[i].r;
+                const Rect& b = shown[j].r;
+                const float ox = std::min(a.x + a.width, b.x + b.width) - std::max(a.x, b.x);
+                const float oy = std::min(a.y + a.height, b.y + b.height) - std::max(a.y, b.y);
+                EXPECT_FALSE(ox > 1 && oy > 1) << shown[i].name << " overlaps " << shown[j].name << " on page " << page;
+            }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, CustomiseLayoutTest,
+                         testing::Values(ScreenSize{1280, 720}, ScreenSize{2340, 1080}, ScreenSize{2400, 1080},
+                                         ScreenSize{2048, 1536}),
+                         [](const testing::TestParamInfo<ScreenSize>& i) {
+                             return std::to_string(int(i.param.w)) + "x" + std::to_string(int(i.param.h));
+                         });
 
 }  // namespace
