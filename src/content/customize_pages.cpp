@@ -278,7 +278,9 @@ ar_colorPicker& colourWheel(Transform& pg, const std::string& name, const std::s
     picker.sliderBackground = Ref<Image>(swatch);
     picker.texture = raw.texture;
     picker.focusRing = Ref<GameObject>(focus.gameObject());
-    // Quick colours: a tap puts the pointer and the slider on that colour.
+    // Quick colours: a tap puts the pointer and the slider on that colour. Glass takes its tint
+    // from the wheel at full brightness and only its see-through amount from the slider, so it
+    // has no black: its fifth colour is a green tint the wheel does hold.
     struct Quick {
         const char* name;
         Color c;
@@ -288,12 +290,16 @@ ar_colorPicker& colourWheel(Transform& pg, const std::string& name, const std::s
                             {"Yellow", {0.95f, 0.8f, 0.1f, glass ? 0.5f : 1}},
                             {"Blue", {0.1f, 0.3f, 0.9f, glass ? 0.5f : 1}},
                             {"White", {0.95f, 0.95f, 0.95f, glass ? 0.3f : 1}},
-                            {"Black", {0.06f, 0.06f, 0.06f, glass ? 0.85f : 1}}};
+                            glass ? Quick{"Green", {0.1f, 0.8f, 0.35f, 0.5f}} : Quick{"Black", {0.06f, 0.06f, 0.06f, 1}}};
     Ref<ar_colorPicker> target(picker);
     for (int i = 0; i < 5; ++i) {
-        Button& b = touchDot(pg, name + "_" + quick[i].name, {0.5f, 1}, cell(i), 44,
-                             {quick[i].c.r, quick[i].c.g, quick[i].c.b, 1});
         Color c = quick[i].c;
+        if (glass) {
+            // The dot shows the tint the glass takes: its colour at full brightness.
+            const float top = std::max({c.r, c.g, c.b});
+            c = {c.r / top, c.g / top, c.b / top, c.a};
+        }
+        Button& b = touchDot(pg, name + "_" + quick[i].name, {0.5f, 1}, cell(i), 44, {c.r, c.g, c.b, 1});
         b.onClick.addListener(b, [target, c] {
             if (ar_colorPicker* p = target.get()) p->pickColour(c);
         });

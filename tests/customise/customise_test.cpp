@@ -593,6 +593,42 @@ TEST_F(CustomisePagesTest, OpeningAPaintPageLeavesAnUnpaintedCarAsItIs) {
     EXPECT_NEAR(glass.color.a, 0.9f, 1e-5f);
 }
 
+TEST_F(CustomisePagesTest, EveryQuickColourPaintsThePartTheColourItShows) {
+    // A quick colour is a promise: the car takes on the colour of the dot tapped (the glass
+    // with that tint at the dot's see-through amount), whatever the wheel was on before.
+    open(Enums::Menus::BodyAndGlassColorPage);
+    MainMenuManager* hub = MainMenuManager::running();
+    ASSERT_NE(hub, nullptr);
+    VehicleCustomizer* v = hub->CurrentCustomizableVehicle();
+    struct Part {
+        const char* wheel;
+        const Material* paint;
+        bool glass;
+    };
+    int dots = 0;
+    for (Part part : {Part{"Body_Color_Wheel", &v->bodyColorRenderer.get()->material(), false},
+                      Part{"Glass_Color_Wheel", &v->windowGlassRenderer.get()->material(), true}}) {
+        for (const char* colour : {"Red", "Yellow", "Blue", "White", "Black", "Green"}) {
+            GameObject* dot = GameObject::find(std::string(part.wheel) + "_" + colour);
+            if (!dot) continue;
+            ++dots;
+            GameObject* face = GameObject::find(std::string(part.wheel) + "_" + colour + "_Face");
+            ASSERT_NE(face, nullptr) << colour;
+            const Color shown = face->getComponent<Image>()->color;
+            dot->getComponent<Button>()->onClick.invoke();
+            frames(1);
+            const Color c = part.paint->color;
+            const std::string what = std::string(part.wheel) + " " + colour;
+            EXPECT_NEAR(c.r, shown.r, 0.08f) << what;
+            EXPECT_NEAR(c.g, shown.g, 0.08f) << what;
+            EXPECT_NEAR(c.b, shown.b, 0.08f) << what;
+            if (!part.glass) EXPECT_EQ(c.a, 1.0f) << what;
+            else EXPECT_GT(c.a, 0.2f) << what << ": see-through, never invisible";
+        }
+    }
+    EXPECT_EQ(dots, 10) << "five quick colours under each wheel";
+}
+
 // On every customise page each control a finger can use now is at least 7 mm each way (68
 // canvas units: 111 pixels on a 6.4-inch 2340x1080 phone), wholly on the screen and clear of the
 // others, on phones (19.5:9 and 20:9), a desktop and a 4:3 tablet.
