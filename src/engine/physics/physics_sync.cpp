@@ -73,6 +73,7 @@ void PhysicsWorld::prepare() {
         for (BodyRecord* b : bodies_) {
             b->group = 0;  // forces the refresh
             refreshFilter(*b, b->comp->gameObject().layer());
+            if (!b->triggers.empty()) rebuildTriggerGroups(*b);
         }
         for (ColliderRecord* c : colliders_)
             if (c->object) {
@@ -154,16 +155,7 @@ void PhysicsWorld::syncBodiesIn() {
                     break;
                 }
         }
-        for (ColliderRecord* c : b->triggers) {
-            Transform& ct = c->comp->transform();
-            Vec3 cp = ct.position();
-            Quat cq = ct.rotation();
-            if (c->comp->gameObject().layer() != c->layer) refreshFilter(*c, c->comp->gameObject().layer());
-            if (!sameExact(ct.lossyScale(), c->lastScale)) rebuildShape(*c);
-            c->lastPos = cp;
-            c->lastRot = cq;
-            c->object->setWorldTransform(btTransform(toBt(cq), toBt(cp + cq * c->localCenter)));
-        }
+        if (!b->triggers.empty()) syncTriggerGroups(*b);
         if (!b->wheels.empty()) {
             Quat inv = q.inverse();
             for (WheelRecord* w : b->wheels) {
@@ -173,6 +165,45 @@ void PhysicsWorld::syncBodiesIn() {
             }
         }
         b->preStepVelocity = body.getLinearVelocity();
+    }
+}
+
+void PhysicsWorld::syncTriggerGroups(BodyRecord& b) {
+    for (ColliderRecord* c : b.triggers) {
+        // A new layer goes into another group; a new scale needs a new shape.
+        GameObject& go = c->comp->gameObject();
+        if (go.layer() != c->layer || !c->triggerGroup || c->shapeDirty || !sameExact(go.transform().lossyScale(), c->lastScale)) {
+            if (!sameExact(go.transform().lossyScale(), c->lastScale)) c->shapeDirty = true;
+            b.triggerGroupsDirty = true;
+            break;
+        }
+    }
+    if (b.triggerGroupsDirty) rebuildTriggerGroups(b);
+    Vec3 p = b.writtenPos;
+    Quat q = b.writtenRot;
+    Quat inv = q.inverse();
+    btTransform frame(toBt(q), toBt(p));
+    for (auto& g : b.triggerGroups) {
+        bool changed = false;
+        for (ColliderRecord* c : g->members) {
+            Transform& ct = c->comp->transform();
+            Vec3 cp = ct.position();
+            Quat cq = ct.rotation();
+            c->lastPos = cp;
+            c->lastRot = cq;
+            // The pose in the body's frame; the rounding of a body that moves does not count.
+            Vec3 rel = inv * (cp + cq * c->localCenter - p);
+            Quat relRot = (inv * cq).normalized();
+            const btTransform& was = g->shape->getChildTransform(c->childIndex);
+            Vec3 wasPos = toVec(was.getOrigin());
+            Quat wasRot = toQuat(was.getRotation());
+            float dot = std::fabs(relRot.x * wasRot.x + relRot.y * wasRot.y + relRot.z * wasRot.z + relRot.w * wasRot.w);
+            if ((rel - wasPos).sqrLength() < 1e-10f && dot > 1.0f - 1e-7f) continue;
+            g->shape->updateChildTransform(c->childIndex, btTransform(toBt(relRot), toBt(rel)), false);
+            changed = true;
+        }
+        if (changed) g->shape->recalculateLocalAabb();
+        g->object->setWorldTransform(frame);
     }
 }
 

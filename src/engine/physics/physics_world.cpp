@@ -82,6 +82,8 @@ void PhysicsWorld::destroyBullet() {
         for (BodyRecord* b : bodies_) {
             if (b->inWorld) world_->removeRigidBody(b->body.get());
             b->inWorld = false;
+            removeTriggerGroups(*b);
+            b->triggerGroupsDirty = !b->triggers.empty();
         }
         for (ColliderRecord* c : colliders_)
             if (c->inWorld) {
