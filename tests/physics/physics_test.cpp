@@ -376,6 +376,17 @@ TEST_F(PhysicsTest, TriggersOnABodyEachReportTheirOwnOverlapsThroughChanges) {
     EXPECT_EQ(count(log, "Left:TriggerStay:PostLeft"), 2);
     EXPECT_EQ(count(log, "Left:TriggerEnter:PostLeft"), 0);
 
+    // A trigger moved on its body leaves its post, and meets it again when it comes back.
+    Transform& left = GameObject::find("Left")->transform();
+    left.setLocalPosition({-2, 0, 6});
+    log.clear();
+    frames(2, 0.02f);
+    EXPECT_EQ(count(log, "Left:TriggerExit:PostLeft"), 1);
+    left.setLocalPosition({-2, 0, 0});
+    log.clear();
+    frames(2, 0.02f);
+    EXPECT_EQ(count(log, "Left:TriggerEnter:PostLeft"), 1);
+
     // The triggers follow the body.
     car.transform().setPosition({0, 5, 10});
     log.clear();

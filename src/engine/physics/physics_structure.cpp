@@ -193,6 +193,7 @@ void PhysicsWorld::rebuildTriggerGroups(BodyRecord& b) {
         btTransform local(toBt((inv * c->lastRot).normalized()), toBt(inv * (c->lastPos + c->lastRot * c->localCenter - p)));
         c->childIndex = static_cast<int>(g->members.size());
         c->triggerGroup = g;
+        c->poseChainLength = 0;  // the first sync reads the hierarchy
         g->members.push_back(c);
         g->shape->addChildShape(local, c->shape.get());
     }
