@@ -68,6 +68,13 @@ void nameLayers() {
     Layers::setName(GameLayers::Ground, GameLayers::GroundName);
     Layers::setName(GameLayers::Terrain, GameLayers::TerrainName);
     Layers::setName(GameLayers::Tree, GameLayers::TreeName);
+    Layers::setName(GameLayers::CarSensor, GameLayers::CarSensorName);
+}
+
+void separateCarSensors() {
+    for (int layer = 0; layer < 32; ++layer)
+        if (layer != kDefaultLayer && !Physics::getIgnoreLayerCollision(kCarSensorLayer, layer))
+            Physics::ignoreLayerCollision(kCarSensorLayer, layer);
 }
 
 std::shared_ptr<Material> material(Color c, float smoothness, float metallic, Color emission) {

@@ -19,8 +19,13 @@ inline constexpr int kCarLayer = GameLayers::Car;
 inline constexpr int kGroundLayer = GameLayers::Ground;
 inline constexpr int kTerrainLayer = GameLayers::Terrain;
 inline constexpr int kTreeLayer = GameLayers::Tree;
+inline constexpr int kDefaultLayer = 0;  ///< the engine's layer of every object not set otherwise
+inline constexpr int kCarSensorLayer = GameLayers::CarSensor;
 /// Names the drive's layers (idempotent).
 void nameLayers();
+/// Lets the car-sensor layer meet only the default layer in the collision matrix (idempotent;
+/// the physics world's matrix starts afresh at every engine reset).
+void separateCarSensors();
 
 std::shared_ptr<engine::Material> material(engine::Color c, float smoothness = 0.25f, float metallic = 0.0f,
                                            engine::Color emission = engine::Color::black());

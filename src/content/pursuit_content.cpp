@@ -71,6 +71,7 @@ private:
 
 void buildPoliceCar(GameObject& root) {
     nameLayers();
+    separateCarSensors();
     CarSettings s;
     s.name = "Police";
     s.tag = "Police";
@@ -191,7 +192,7 @@ void buildPoliceCar(GameObject& root) {
                      Sensor{"Left_Point", {-w * 0.5f - 0.45f, 0.8f, len * 0.25f}, {0.8f, 0.6f, len * 0.4f}},
                      Sensor{"Right_Point", {w * 0.5f + 0.45f, 0.8f, len * 0.25f}, {0.8f, 0.6f, len * 0.4f}}}) {
         GameObject& g = GameObject::create(q.name, r);
-        g.setLayer(kCarLayer);
+        g.setLayer(kCarSensorLayer);
         g.transform().setLocalPosition(q.center);
         auto& box = g.addComponent<BoxCollider>();
         box.setSize(q.size);
@@ -268,6 +269,7 @@ class PursuitKit {
 public:
     PursuitKit(const std::string& name, const Palette& p) : root_(GameObject::create(name)), p_(p) {
         nameLayers();
+        separateCarSensors();
         root_.addComponent<PursuitWorldLighting>();
         GameObject& sunObj = GameObject::create("Sun", root());
         Light& l = sunObj.addComponent<Light>();

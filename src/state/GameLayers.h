@@ -24,4 +24,8 @@ inline constexpr char TerrainName[] = "Terrain";
 /// Trees.
 inline constexpr int Tree = 14;
 inline constexpr char TreeName[] = "Tree";
+/// A car's own sensors: triggers riding on a car that look only for the world's obstacles on
+/// the default layer (the barriers), never at cars, the ground or each other.
+inline constexpr int CarSensor = 15;
+inline constexpr char CarSensorName[] = "CarSensor";
 }  // namespace GameLayers

@@ -316,6 +316,86 @@ TEST_F(PhysicsTest, TriggerOnABodyFollowsItAndIgnoresItsOwnBody) {
     EXPECT_GE(count(log, "Front:TriggerStay:barrier"), 5);
 }
 
+TEST_F(PhysicsTest, TriggersOnABodyEachReportTheirOwnOverlapsThroughChanges) {
+    // A body held in the air with three triggers round it, two on one layer and one on
+    // another, each over a post of its own.
+    std::vector<std::string> log;
+    GameObject& car = cube("Car", {0, 5, 0});
+    car.getComponent<Rigidbody>()->setIsKinematic(true);
+    struct Zone {
+        const char* name;
+        Vec3 at;
+        int layer;
+    };
+    const Zone zones[] = {{"Left", {-2, 0, 0}, 0}, {"Right", {2, 0, 0}, 0}, {"Front", {0, 0, 2}, 9}};
+    for (const Zone& z : zones) {
+        GameObject& g = GameObject::create(z.name, car.transform());
+        g.setLayer(z.layer);
+        g.transform().setLocalPosition(z.at);
+        g.addComponent<BoxCollider>().setIsTrigger(true);
+        g.addComponent<ContactLog>(&log);
+        GameObject& post = GameObject::create(std::string("Post") + z.name);
+        post.transform().setPosition(Vec3{0, 5, 0} + z.at);
+        post.addComponent<BoxCollider>().setSize({0.5f, 0.5f, 0.5f});
+    }
+    auto entries = [&](const std::string& zone) {
+        std::vector<std::string> out;
+        for (auto& e : log)
+            if (e.rfind(zone + ":", 0) == 0) out.push_back(e);
+        return out;
+    };
+    frames(3, 0.02f);
+    for (const Zone& z : zones) {
+        std::string post = std::string("Post") + z.name;
+        EXPECT_EQ(count(log, std::string(z.name) + ":TriggerEnter:" + post), 1) << z.name;
+        for (auto& e : entries(z.name)) EXPECT_NE(e.find(post), std::string::npos) << "only its own post: " << e;
+    }
+
+    // A ray meets a trigger on the body as that trigger, unless it passes through triggers.
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::raycast({-2, 9, 0}, Vec3::down(), hit, 10));
+    EXPECT_EQ(hit.gameObject()->name(), "Left");
+    ASSERT_TRUE(Physics::raycast({-2, 9, 0}, Vec3::down(), hit, 10, Physics::DefaultRaycastLayers, QueryTriggers::Ignore));
+    EXPECT_EQ(hit.gameObject()->name(), "PostLeft");
+
+    // The front trigger's layer stops meeting the posts' layer: it leaves its post, the others
+    // stay where they are.
+    Physics::ignoreLayerCollision(9, 0);
+    log.clear();
+    frames(2, 0.02f);
+    EXPECT_EQ(count(log, "Front:TriggerExit:PostFront"), 1);
+    EXPECT_EQ(count(log, "Left:TriggerStay:PostLeft"), 2);
+    EXPECT_EQ(count(log, "Right:TriggerStay:PostRight"), 2);
+    EXPECT_EQ(count(log, "Left:TriggerEnter:PostLeft") + count(log, "Left:TriggerExit:PostLeft"), 0);
+
+    // One trigger goes: the one left over keeps its post without a new enter.
+    GameObject::find("Right")->getComponent<BoxCollider>()->destroy();
+    log.clear();
+    frames(2, 0.02f);
+    EXPECT_EQ(entries("Right"), std::vector<std::string>{});
+    EXPECT_EQ(count(log, "Left:TriggerStay:PostLeft"), 2);
+    EXPECT_EQ(count(log, "Left:TriggerEnter:PostLeft"), 0);
+
+    // A trigger moved on its body leaves its post, and meets it again when it comes back.
+    Transform& left = GameObject::find("Left")->transform();
+    left.setLocalPosition({-2, 0, 6});
+    log.clear();
+    frames(2, 0.02f);
+    EXPECT_EQ(count(log, "Left:TriggerExit:PostLeft"), 1);
+    left.setLocalPosition({-2, 0, 0});
+    log.clear();
+    frames(2, 0.02f);
+    EXPECT_EQ(count(log, "Left:TriggerEnter:PostLeft"), 1);
+
+    // The triggers follow the body.
+    car.transform().setPosition({0, 5, 10});
+    log.clear();
+    frames(2, 0.02f);
+    EXPECT_EQ(count(log, "Left:TriggerExit:PostLeft"), 1);
+    ASSERT_TRUE(Physics::raycast({-2, 9, 10}, Vec3::down(), hit, 10));
+    EXPECT_EQ(hit.gameObject()->name(), "Left");
+}
+
 // ---- safety of handlers -----------------------------------------------------------------------------
 
 // Components that each override some of the contact handlers, to show every handler reaches

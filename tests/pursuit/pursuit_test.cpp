@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "services/StatisticsUtil.h"
 #include "controls/ClickableItem.h"
 #include "controls/Controls.h"
+#include "state/GameLayers.h"
 #include "state/Records.h"
 #include "state/RecordsScript.h"
 #include "state/TimerUtil.h"
@@ -525,6 +527,68 @@ TEST_F(PursuitTest, BarrierSensorsTellThePoliceRobotWhereTheBarrierIs) {
     wall.transform().setPosition({260, 0.5f, 260});
     frames(3);
     EXPECT_EQ(ai->collisionPoint, "");
+}
+
+/// What has been in a trigger since the log was last cleared: the object of each other
+/// collider's rigid body, or its own object without one.
+class TriggerLog : public Component {
+public:
+    std::set<std::string> seen;
+    void onTriggerEnter(Collider& other) override { note(other); }
+    void onTriggerStay(Collider& other) override { note(other); }
+
+private:
+    void note(Collider& other) {
+        Rigidbody* rb = other.attachedRigidbody();
+        seen.insert(rb ? rb->gameObject().name() : other.gameObject().name());
+    }
+};
+
+TEST_F(PursuitTest, ThePoliceSensorsMeetBarriersButNotCarsTheirSensorsOrTheGround) {
+    startPursuit(Enums::PursuitType::Hard);
+    ASSERT_GE(policeCount(), 2);
+    // Two police cars held side by side, low enough that their sensors dip into the ground:
+    // the other car's body and right sensor reach into the first car's left sensor.
+    GameObject* cars[2];
+    for (int i = 0; i < 2; ++i) {
+        cars[i] = &policeHolder()->transform().child(i)->gameObject();
+        cars[i]->getComponent<AIDriver>()->setEnabled(false);
+        cars[i]->getComponent<Rigidbody>()->setIsKinematic(true);
+        cars[i]->transform().setPositionAndRotation({200.0f - 2.0f * static_cast<float>(i), -0.6f, 200}, Quat::euler(0, 0, 0));
+    }
+    GameObject& wall = GameObject::create("Test_Barrier");
+    wall.setTag("barrier");
+    wall.transform().setPosition(Vec3{200, -0.6f, 200} + Vec3{1.5f, 0.8f, 1.2f});  // in the right sensor
+    wall.addComponent<BoxCollider>().setSize({0.4f, 0.4f, 0.4f});
+    Transform& first = cars[0]->transform();
+    TriggerLog* logs[3];
+    const char* sensors[3] = {"Front_Point", "Left_Point", "Right_Point"};
+    for (int i = 0; i < 3; ++i) {
+        Transform* t = first.find(sensors[i]);
+        ASSERT_TRUE(t) << sensors[i];
+        EXPECT_EQ(t->gameObject().layer(), GameLayers::CarSensor) << sensors[i];
+        logs[i] = &t->gameObject().addComponent<TriggerLog>();
+    }
+    auto look = [&] {
+        frames(3);
+        for (TriggerLog* l : logs) l->seen.clear();
+        frames(2);
+    };
+    const std::string other = cars[1]->name(), ground = "Ground";
+
+    look();
+    EXPECT_EQ(logs[0]->seen, std::set<std::string>{});
+    EXPECT_EQ(logs[1]->seen, std::set<std::string>{});
+    EXPECT_EQ(logs[2]->seen, std::set<std::string>{"Test_Barrier"});
+    EXPECT_EQ(cars[0]->getComponent<AIDriver>()->collisionPoint, "Right_Point");
+
+    // The same place with the sensors' layer joined to every layer: the other car and the
+    // ground are in the zones then, so it is the layer that keeps them out above.
+    for (int layer = 0; layer < 32; ++layer) Physics::ignoreLayerCollision(GameLayers::CarSensor, layer, false);
+    look();
+    EXPECT_EQ(logs[1]->seen, (std::set<std::string>{other, ground}));
+    EXPECT_EQ(logs[2]->seen, (std::set<std::string>{"Test_Barrier", ground}));
+    EXPECT_EQ(cars[0]->getComponent<AIDriver>()->collisionPoint, "Right_Point");
 }
 
 // ---- pickups -----------------------------------------------------------------------------------------------

@@ -13,6 +13,12 @@ ColliderRecord* PhysicsWorld::colliderOf(const btCollisionObject* o, int childIn
     RecordBase* r = recordOf(o);
     if (!r) return nullptr;
     if (r->kind == RecordKind::Collider) return static_cast<ColliderRecord*>(r);
+    if (r->kind == RecordKind::TriggerGroup) {
+        auto* g = static_cast<TriggerGroupRecord*>(r);
+        if (g->members.empty()) return nullptr;
+        if (childIndex < 0 || childIndex >= static_cast<int>(g->members.size())) childIndex = 0;
+        return g->members[childIndex];
+    }
     auto* b = static_cast<BodyRecord*>(r);
     if (b->solids.empty()) return nullptr;
     if (childIndex < 0 || childIndex >= static_cast<int>(b->solids.size())) childIndex = 0;

@@ -20,10 +20,12 @@ inline RecordBase* recordOf(const btCollisionObject* o) { return o ? static_cast
 inline BodyRecord* ownerOf(RecordBase* r) {
     if (!r) return nullptr;
     if (r->kind == RecordKind::Body) return static_cast<BodyRecord*>(r);
+    if (r->kind == RecordKind::TriggerGroup) return static_cast<TriggerGroupRecord*>(r)->owner;
     return static_cast<ColliderRecord*>(r)->owner;
 }
 
 inline bool isTriggerRecord(RecordBase* r) {
+    if (r && r->kind == RecordKind::TriggerGroup) return true;
     return r && r->kind == RecordKind::Collider && static_cast<ColliderRecord*>(r)->trigger();
 }
 

@@ -162,6 +162,7 @@ protected:
         RecordBase* r = recordOf(o);
         if (!r) return false;
         if (ignore && ownerOf(r) == ignore) return false;
+        if (r->kind == RecordKind::TriggerGroup) return hitTriggers && (layerMask & r->group) != 0;
         if (r->kind == RecordKind::Collider) {
             auto* c = static_cast<ColliderRecord*>(r);
             if (!hitTriggers && c->trigger()) return false;

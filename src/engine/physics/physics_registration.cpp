@@ -73,6 +73,7 @@ void PhysicsWorld::removeBody(Rigidbody& rb) {
 }
 
 void PhysicsWorld::freeBody(BodyRecord* b) {
+    removeTriggerGroups(*b);
     removeBodyFromWorld(*b);
     eraseValue(bodies_, b);
     delete b;

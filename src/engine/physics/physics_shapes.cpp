@@ -95,6 +95,13 @@ void PhysicsWorld::rebuildShape(ColliderRecord& c) {
         btCompoundShape& cs = *c.owner->compound;
         if (c.childIndex < cs.getNumChildShapes()) cs.getChildList()[c.childIndex].m_childShape = c.shape.get();
     }
+    if (c.triggerGroup && c.childIndex >= 0) {
+        // The same for a trigger group, rebuilt before the next step.
+        btCompoundShape& cs = *c.triggerGroup->shape;
+        if (c.childIndex < cs.getNumChildShapes()) cs.getChildList()[c.childIndex].m_childShape = c.shape.get();
+        if (c.owner) c.owner->triggerGroupsDirty = true;
+        structureDirty_ = true;
+    }
     if (c.object && c.inWorld) world_->updateSingleAabb(c.object.get());
 }
 

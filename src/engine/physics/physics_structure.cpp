@@ -49,6 +49,9 @@ void PhysicsWorld::rebuildStructure() {
         for (ColliderRecord* c : b->solids)
             if (c->shapeDirty) b->compoundDirty = true;
         if (b->compoundDirty) rebuildCompound(*b);
+        for (ColliderRecord* c : b->triggers)
+            if (c->shapeDirty) b->triggerGroupsDirty = true;
+        if (b->triggerGroupsDirty) rebuildTriggerGroups(*b);
         if (b->wheelsDirty) {
             b->wheelsDirty = false;
             if (b->wheels.empty()) {
@@ -77,8 +80,18 @@ void PhysicsWorld::attachCollider(ColliderRecord& c, BodyRecord* owner) {
         owner->compoundDirty = true;
         return;
     }
-    // An object of its own: a static solid, a static trigger or a trigger that follows its body.
     int layer = go.layer();
+    if (owner) {
+        // A trigger that follows its body: a child of the body's trigger group of its layer.
+        c.layer = layer;
+        c.group = 1 << layer;
+        c.mask = matrix_[layer];
+        insertBySerial(owner->triggers, &c);
+        owner->triggerGroupsDirty = true;
+        structureDirty_ = true;
+        return;
+    }
+    // An object of its own: a static solid or a static trigger.
     c.layer = layer;
     c.group = 1 << layer;
     c.mask = matrix_[layer];
@@ -89,15 +102,8 @@ void PhysicsWorld::attachCollider(ColliderRecord& c, BodyRecord* owner) {
     btTransform tr(toBt(c.lastRot), toBt(c.lastPos + c.lastRot * c.localCenter));
     if (col.isTrigger()) {
         c.object = std::make_unique<btCollisionObject>();
-        int flags = btCollisionObject::CF_NO_CONTACT_RESPONSE;
-        flags |= owner ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
-        c.object->setCollisionFlags(flags);
-        if (owner) {
-            insertBySerial(owner->triggers, &c);
-            c.object->setActivationState(DISABLE_DEACTIVATION);
-        } else {
-            c.object->setActivationState(ISLAND_SLEEPING);
-        }
+        c.object->setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE | btCollisionObject::CF_STATIC_OBJECT);
+        c.object->setActivationState(ISLAND_SLEEPING);
     } else {
         btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, c.shape.get());
         auto body = std::make_unique<btRigidBody>(info);
@@ -126,10 +132,85 @@ void PhysicsWorld::detachCollider(ColliderRecord& c) {
             b.compoundDirty = true;
             structureDirty_ = true;
         }
-        eraseValue(b.triggers, &c);
+        auto trigger = std::find(b.triggers.begin(), b.triggers.end(), &c);
+        if (trigger != b.triggers.end()) {
+            b.triggers.erase(trigger);
+            b.triggerGroupsDirty = true;
+            structureDirty_ = true;
+            // The group must not keep pointing at the collider nor at its shape; the body's
+            // other triggers go into new groups at the next structure rebuild.
+            if (c.triggerGroup) removeTriggerGroups(b);
+        }
     }
     c.owner = nullptr;
     c.childIndex = -1;
+    c.triggerGroup = nullptr;
+}
+
+void PhysicsWorld::removeTriggerGroups(BodyRecord& b) {
+    for (auto& g : b.triggerGroups) {
+        if (g->inWorld && world_) world_->removeCollisionObject(g->object.get());
+        g->inWorld = false;
+        for (ColliderRecord* c : g->members) {
+            c->triggerGroup = nullptr;
+            c->childIndex = -1;
+        }
+    }
+    b.triggerGroups.clear();
+}
+
+void PhysicsWorld::rebuildTriggerGroups(BodyRecord& b) {
+    b.triggerGroupsDirty = false;
+    removeTriggerGroups(b);
+    const Transform& bt = b.comp->transform();
+    Vec3 p = bt.position();
+    Quat q = bt.rotation();
+    btTransform frame(toBt(q), toBt(p));
+    Quat inv = q.inverse();
+    // One group per layer, in the order the layers first come among the triggers (by serial).
+    for (ColliderRecord* c : b.triggers) {
+        int layer = c->comp->gameObject().layer();
+        c->layer = layer;
+        c->group = 1 << layer;
+        c->mask = matrix_[layer];
+        if (c->shapeDirty || !c->shape) rebuildShape(*c);
+        TriggerGroupRecord* g = nullptr;
+        for (auto& x : b.triggerGroups)
+            if (x->layer == layer) g = x.get();
+        if (!g) {
+            b.triggerGroups.push_back(std::make_unique<TriggerGroupRecord>());
+            g = b.triggerGroups.back().get();
+            g->owner = &b;
+            g->layer = layer;
+            g->group = 1 << layer;
+            g->mask = matrix_[layer];
+            g->shape = std::make_unique<btCompoundShape>(false, 0);
+        }
+        Transform& ct = c->comp->transform();
+        c->lastPos = ct.position();
+        c->lastRot = ct.rotation();
+        c->lastScale = ct.lossyScale();
+        btTransform local(toBt((inv * c->lastRot).normalized()), toBt(inv * (c->lastPos + c->lastRot * c->localCenter - p)));
+        c->childIndex = static_cast<int>(g->members.size());
+        c->triggerGroup = g;
+        c->poseChainLength = 0;  // the first sync reads the hierarchy
+        g->members.push_back(c);
+        g->shape->addChildShape(local, c->shape.get());
+    }
+    for (auto& g : b.triggerGroups) {
+        g->shape->recalculateLocalAabb();
+        g->object = std::make_unique<btCollisionObject>();
+        g->object->setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE | btCollisionObject::CF_KINEMATIC_OBJECT);
+        g->object->setActivationState(DISABLE_DEACTIVATION);
+        g->object->setCollisionShape(g->shape.get());
+        g->object->setWorldTransform(frame);
+        g->object->setInterpolationWorldTransform(frame);
+        g->object->setUserPointer(static_cast<RecordBase*>(g.get()));
+        if (world_) {
+            world_->addCollisionObject(g->object.get(), g->group, g->mask);
+            g->inWorld = true;
+        }
+    }
 }
 
 void PhysicsWorld::rebuildCompound(BodyRecord& b) {

@@ -40,6 +40,23 @@ int readChain(PoseLevel* chain, const Transform& t) {
     }
     return n;
 }
+
+/// Whether a trigger's pose in the frame of its body `body` is as `chain` read it: every level
+/// below the body has the same parent and local pose, and the body and the levels above it
+/// the same scale (their poses move the body's frame, not the trigger in it).
+bool relativeChainUnchanged(const PoseLevel* chain, int length, const Transform& t, const Transform& body) {
+    if (length == 0) return false;
+    const Transform* x = &t;
+    bool below = true;
+    for (int i = 0; i < length; ++i, x = x->parent()) {
+        const PoseLevel& l = chain[i];
+        if (x != l.transform) return false;
+        if (x == &body) below = false;
+        if (!sameBits(x->localScale(), l.localScale)) return false;
+        if (below && (!sameBits(x->localPosition(), l.localPos) || !sameBits(x->localRotation(), l.localRot))) return false;
+    }
+    return x == nullptr && !below;
+}
 }  // namespace
 
 bool PhysicsWorld::poseUnchanged(const BodyRecord& b, const Transform& t) {
@@ -73,6 +90,7 @@ void PhysicsWorld::prepare() {
         for (BodyRecord* b : bodies_) {
             b->group = 0;  // forces the refresh
             refreshFilter(*b, b->comp->gameObject().layer());
+            if (!b->triggers.empty()) rebuildTriggerGroups(*b);
         }
         for (ColliderRecord* c : colliders_)
             if (c->object) {
@@ -154,16 +172,7 @@ void PhysicsWorld::syncBodiesIn() {
                     break;
                 }
         }
-        for (ColliderRecord* c : b->triggers) {
-            Transform& ct = c->comp->transform();
-            Vec3 cp = ct.position();
-            Quat cq = ct.rotation();
-            if (c->comp->gameObject().layer() != c->layer) refreshFilter(*c, c->comp->gameObject().layer());
-            if (!sameExact(ct.lossyScale(), c->lastScale)) rebuildShape(*c);
-            c->lastPos = cp;
-            c->lastRot = cq;
-            c->object->setWorldTransform(btTransform(toBt(cq), toBt(cp + cq * c->localCenter)));
-        }
+        if (!b->triggers.empty()) syncTriggerGroups(*b);
         if (!b->wheels.empty()) {
             Quat inv = q.inverse();
             for (WheelRecord* w : b->wheels) {
@@ -174,6 +183,51 @@ void PhysicsWorld::syncBodiesIn() {
         }
         b->preStepVelocity = body.getLinearVelocity();
     }
+}
+
+void PhysicsWorld::syncTriggerGroups(BodyRecord& b) {
+    // A trigger not in a group yet, or on a new layer, or with a new shape: new groups.
+    bool rebuild = b.triggerGroupsDirty;
+    for (ColliderRecord* c : b.triggers)
+        if (c->comp->gameObject().layer() != c->layer || !c->triggerGroup || c->shapeDirty) rebuild = true;
+    const Transform& bt = b.comp->transform();
+    Vec3 p = b.writtenPos;
+    Quat q = b.writtenRot;
+    Quat inv = q.inverse();
+    for (std::size_t gi = 0; !rebuild && gi < b.triggerGroups.size(); ++gi) {
+        TriggerGroupRecord& g = *b.triggerGroups[gi];
+        bool changed = false;
+        for (ColliderRecord* c : g.members) {
+            Transform& ct = c->comp->transform();
+            // Most triggers sit still on their body: their hierarchy tells without the maths.
+            if (relativeChainUnchanged(c->poseChain, c->poseChainLength, ct, bt)) continue;
+            if (!sameExact(ct.lossyScale(), c->lastScale)) {
+                c->shapeDirty = true;  // a new scale needs a new shape
+                rebuild = true;
+                break;
+            }
+            Vec3 cp = ct.position();
+            Quat cq = ct.rotation();
+            c->lastPos = cp;
+            c->lastRot = cq;
+            // The pose in the body's frame; the rounding of a body that moves does not count.
+            Vec3 rel = inv * (cp + cq * c->localCenter - p);
+            Quat relRot = (inv * cq).normalized();
+            const btTransform& was = g.shape->getChildTransform(c->childIndex);
+            Vec3 wasPos = toVec(was.getOrigin());
+            Quat wasRot = toQuat(was.getRotation());
+            float dot = std::fabs(relRot.x * wasRot.x + relRot.y * wasRot.y + relRot.z * wasRot.z + relRot.w * wasRot.w);
+            if ((rel - wasPos).sqrLength() >= 1e-10f || dot <= 1.0f - 1e-7f) {
+                g.shape->updateChildTransform(c->childIndex, btTransform(toBt(relRot), toBt(rel)), false);
+                changed = true;
+            }
+            c->poseChainLength = readChain(c->poseChain, ct);
+        }
+        if (changed) g.shape->recalculateLocalAabb();
+    }
+    if (rebuild) rebuildTriggerGroups(b);  // places every trigger where it is now
+    btTransform frame(toBt(q), toBt(p));
+    for (auto& g : b.triggerGroups) g->object->setWorldTransform(frame);
 }
 
 void PhysicsWorld::syncStaticsIn() {

@@ -60,7 +60,14 @@ PhysicsWorld::~PhysicsWorld() { destroyBullet(); }
 void PhysicsWorld::create() {
     config_ = std::make_unique<btDefaultCollisionConfiguration>();
     dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
-    broadphase_ = std::make_unique<btDbvtBroadphase>();
+    {
+        // New overlaps are found once a step, tree against tree, rather than by a walk of both
+        // trees for every leaf that moved: cheaper with many moving objects. The same overlaps
+        // are found (and processed in sorted order); pairs that ended go sooner.
+        auto tree = std::make_unique<btDbvtBroadphase>();
+        tree->m_deferedcollide = true;
+        broadphase_ = std::move(tree);
+    }
     solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
     world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get());
     world_->setGravity(toBt(gravity_));
@@ -75,6 +82,8 @@ void PhysicsWorld::destroyBullet() {
         for (BodyRecord* b : bodies_) {
             if (b->inWorld) world_->removeRigidBody(b->body.get());
             b->inWorld = false;
+            removeTriggerGroups(*b);
+            b->triggerGroupsDirty = !b->triggers.empty();
         }
         for (ColliderRecord* c : colliders_)
             if (c->inWorld) {

@@ -5,9 +5,11 @@
 //
 // Every Bullet collision object carries a RecordBase* as its user pointer:
 //   a BodyRecord for a Rigidbody (one btRigidBody over a btCompoundShape of its solid
-//   colliders), or a ColliderRecord for a collider that owns a collision object of its own
-//   (a static solid as a btRigidBody of mass 0, or a trigger as a btCollisionObject without
-//   contact response, static or following its rigid body).
+//   colliders), a ColliderRecord for a collider that owns a collision object of its own
+//   (a static solid as a btRigidBody of mass 0, or a static trigger as a btCollisionObject
+//   without contact response), or a TriggerGroupRecord for the triggers of one layer that
+//   follow a rigid body (one btCollisionObject without contact response over a compound of
+//   them: one broadphase leaf per body and layer rather than one per trigger).
 #pragma once
 
 #include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
@@ -41,8 +43,9 @@ inline bool sameExact(Quat a, Quat b) { return a.x == b.x && a.y == b.y && a.z =
 namespace detail {
 
 struct BodyRecord;
+struct TriggerGroupRecord;
 
-enum class RecordKind : std::uint8_t { Body, Collider };
+enum class RecordKind : std::uint8_t { Body, Collider, TriggerGroup };
 
 struct RecordBase {
     explicit RecordBase(RecordKind k) : kind(k) {}
@@ -71,6 +74,7 @@ struct ColliderRecord : RecordBase {
     std::unique_ptr<btTriangleMesh> mesh;          ///< triangle storage of a mesh shape
     std::unique_ptr<btCollisionObject> object;     ///< own object: static solid or trigger
     int childIndex = -1;                           ///< index in the owner's compound
+    TriggerGroupRecord* triggerGroup = nullptr;    ///< the group of a trigger following a body
     bool shapeDirty = true;
     bool placeDirty = true;   ///< its owner must be looked up again
     bool inWorld = false;
@@ -85,6 +89,17 @@ struct ColliderRecord : RecordBase {
     Vec3 localCenter{};   ///< centre offset of the shape, scaled, in the collider's frame
     float volume = 0;     ///< m^3, for the automatic centre of mass
     bool trigger() const { return comp && comp->isTrigger(); }
+};
+
+/// The triggers of one layer that follow one rigid body, as one collision object: a compound
+/// of their shapes in the frame of the body's object, moved with it every step.
+struct TriggerGroupRecord : RecordBase {
+    TriggerGroupRecord() : RecordBase(RecordKind::TriggerGroup) {}
+    BodyRecord* owner = nullptr;
+    std::vector<ColliderRecord*> members;  ///< compound children, in order
+    std::unique_ptr<btCompoundShape> shape;
+    std::unique_ptr<btCollisionObject> object;
+    bool inWorld = false;
 };
 
 struct WheelRecord {
@@ -123,6 +138,8 @@ struct BodyRecord : RecordBase {
     std::unique_ptr<btRigidBody> body;
     std::vector<ColliderRecord*> solids;    ///< compound children, in order
     std::vector<ColliderRecord*> triggers;  ///< triggers that follow this body
+    std::vector<std::unique_ptr<TriggerGroupRecord>> triggerGroups;  ///< those triggers by layer
+    bool triggerGroupsDirty = false;
     std::vector<WheelRecord*> wheels;
     std::unique_ptr<WheelRaycaster> raycaster;
     std::unique_ptr<WheelVehicle> vehicle;
@@ -303,6 +320,11 @@ private:
     void addBodyToWorld(detail::BodyRecord& b);
     void removeBodyFromWorld(detail::BodyRecord& b);
     void addOwnObject(detail::ColliderRecord& c);
+    /// Makes the body's trigger groups again from its triggers (their layers, shapes, poses).
+    void rebuildTriggerGroups(detail::BodyRecord& b);
+    void removeTriggerGroups(detail::BodyRecord& b);
+    /// Moves the body's trigger groups to its pose, their children to the triggers' poses.
+    void syncTriggerGroups(detail::BodyRecord& b);
     void removeOwnObject(detail::ColliderRecord& c);
     void refreshFilter(detail::RecordBase& r, int layer);
     void readdObject(btCollisionObject* o, int group, int mask);
