@@ -554,6 +554,9 @@ struct GarageUi {
     Button* right = nullptr;
     Button* buy = nullptr;
     Button* customize = nullptr;
+    /// Holds the car panel and the lock panel: a panel over the room hides it with the room's
+    /// controls, and showing it again brings back just what the circle and the car had shown.
+    Transform* carPanels = nullptr;
 };
 
 /// The hub with the showroom cars (in carsName order) parked on the spot, and the camera's
@@ -687,7 +690,11 @@ void buildWalking(GarageUi& ui) {
 /// "OWNED", tank, and under it the arrows either side of the customise button.
 void buildCarPanel(GarageUi& ui) {
     MainMenuManager& hub = *ui.hub;
-    Transform& root = *ui.root;
+    RectTransform& holder = UiFactory::element(*ui.root, "Car_Panels", {0.5f, 0.5f});
+    holder.stretch(0);
+    ui.carPanels = &holder.transform();
+    ui.roomControls.push_back(&holder.gameObject());
+    Transform& root = *ui.carPanels;
     RectTransform& carsUi = UiFactory::element(root, "Change_Cars_UI", {0.5f, 1}, {0, -20}, {420, 250});
     hub.changeCarsUI = carsUi.gameObject();
     Transform& cu = carsUi.transform();
@@ -729,7 +736,7 @@ void buildCarPanel(GarageUi& ui) {
 /// The lock panel of a car not owned yet, bottom centre.
 void buildLockPanel(GarageUi& ui) {
     MainMenuManager& hub = *ui.hub;
-    Transform& root = *ui.root;
+    Transform& root = *ui.carPanels;
     Image& lock = card(root, "Lock", {0.5f, 0}, {0, 30}, {520, 110}, look::amber);
     hub.Lock = lock.gameObject();
     Button& lockIcon = look::button(lock.transform(), Controls::LockIcon, "", look::ButtonStyle::Round, {0, 0.5f}, {18, 0},
