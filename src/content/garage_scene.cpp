@@ -675,6 +675,8 @@ void buildWalking(GarageUi& ui) {
     stick.rectTransform()->placeAt({0.5f, 0}, {0, 34}, {180, 180});
     hint(walk.transform(), "Walk_Hint", "WASD  \xC2\xB7  left stick", {0.5f, 0}, {0, 4}, {220, 24});
     hub.joystickCanvas = walk.gameObject();
+    // A panel over the room stops the walking: the stick goes with the room's controls.
+    ui.roomControls.push_back(&walk.gameObject());
 
     // The hint that leads a new player to the circle.
     Image& circleHint = look::panel(root, "Circle_Hint", look::card, {0.5f, 0}, {0, 34}, {520, 52}, 26);

@@ -194,7 +194,8 @@ TEST_F(GarageTest, APanelOverTheRoomHidesTheRoomsControlsAndItsBackBringsThemBac
         {{"Police_Pursuit", "Play"}, "PolicePursuitStart", {"BackPursuit", "Back"}},
         {{"Traffic"}, "ChooseTrafficMenu", {"BackTraffic"}},
     };
-    const char* roomControls[] = {"Start_Button", "Online_Button", "Choose_Character_Button", "Garage_Settings", "NoAds"};
+    const char* roomControls[] = {"Start_Button", "Online_Button", "Choose_Character_Button", "Garage_Settings", "NoAds",
+                                  "Walk_Joystick"};
     auto tap = [](const char* name) {
         GameObject* g = GameObject::find(name);
         ASSERT_NE(g, nullptr) << name;

@@ -12,6 +12,7 @@
 
 #include "content/menu_scenes.h"
 #include "drive/drive_fixture.h"
+#include "hud/GameMenuManager.h"
 #include "menus/ChoosePolicePursuit.h"
 #include "pickups/Pickups.h"
 #include "platform/analytics.h"
@@ -390,7 +391,13 @@ TEST_F(PursuitTest, AWreckedCarEndsTheRunWithItsTimeRecordsAndTheFailedPopUp) {
     EXPECT_EQ(GameObject::find("Failed_Run_Value_2")->getComponent<Text>()->text(), "0010");
     EXPECT_EQ(GameObject::find("Failed_Best_Value_0")->getComponent<Text>()->text(), "0002") << "stored at once";
     EXPECT_TRUE(GameObject::find(drive_testing::kCar)->activeInHierarchy()) << "the car's picture";
-    EXPECT_FALSE(GameObject::find("Pause")->getComponent<ClickableItem>()->enabled());
+    // The driving panel goes (nothing of it shows through the pop-up's card), its buttons off.
+    GameMenuManager* menu = GameMenuManager::instance();
+    ASSERT_TRUE(menu && menu->uiPanel.get());
+    EXPECT_FALSE(menu->uiPanel->activeSelf());
+    Transform* pause = menu->uiPanel->transform().find("Pause");
+    ASSERT_TRUE(pause);
+    EXPECT_FALSE(pause->gameObject().getComponent<ClickableItem>()->enabled());
     // Back to the garage after the pop-up's five seconds.
     ASSERT_TRUE(Engine::runUntil([] { return SceneManager::activeScene()->name() == "Garage"; }, 60 * 7));
     EXPECT_TRUE(GameManager::Instance().fromGameToGarage);
