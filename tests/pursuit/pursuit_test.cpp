@@ -799,6 +799,25 @@ TEST_P(PursuitLayoutTest, TheLevelPanelStaysClearOfTheTopRightButtons) {
     }
 }
 
+TEST_P(PursuitLayoutTest, TheKeyHintStaysClearOfTheLeftButtons) {
+    const ScreenSize s = GetParam();
+    Input::setScreenSize({s.w, s.h});
+    startPursuit();
+    frames(2);
+    GameObject* hint = GameObject::find("Key_Hint");
+    ASSERT_TRUE(hint);
+    const Rect h = hint->getComponent<RectTransform>()->screenRect();
+    for (const char* name : {Controls::DriftMode, Controls::FrontLights}) {
+        GameObject* b = GameObject::find(name);
+        ASSERT_TRUE(b) << name;
+        const Rect r = b->getComponent<RectTransform>()->screenRect();
+        const bool apart = h.min().x >= r.max().x || h.max().y <= r.min().y || h.min().y >= r.max().y;
+        EXPECT_TRUE(apart) << "the key hint lies over " << name;
+    }
+    EXPECT_GE(h.min().x, 0.0f);
+    EXPECT_LE(h.max().x, s.w);
+}
+
 INSTANTIATE_TEST_SUITE_P(Sizes, PursuitLayoutTest,
                          testing::Values(ScreenSize{1280, 720, false}, ScreenSize{1920, 1080, false},
                                          ScreenSize{2340, 1080, true}, ScreenSize{2048, 1536, false}),
