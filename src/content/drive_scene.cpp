@@ -408,6 +408,8 @@ void buildKeyHint(Transform& u) {
                             "T slow-mo  \xC2\xB7  C camera  \xC2\xB7  L lights  \xC2\xB7  R reset  \xC2\xB7  Esc pause",
                             15, {0.5f, 0.5f}, {}, {900, 34}, TextAnchor::MiddleCenter, false, look::white);
     hint.raycastTarget = false;
+    // One line, its size fitted to the width it is given.
+    hint.horizontalOverflow = TextOverflow::Overflow;
     hint.bestFit = true;
     hint.minSize = 11;
     hintRoot.addComponent<FitBetweenSideButtons>().text = Ref<RectTransform>(*hint.rectTransform());
