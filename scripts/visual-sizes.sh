@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The visual journeys at the larger screens, played by hand: the drive (a desktop, a phone, a
-# tablet; under the software renderer each takes minutes), the menus and the customise pages a
-# finger uses (a desktop and a tablet; the phone's and 1280x720 play under ctest). Needs a
-# built game, xvfb-run and ImageMagick. Usage: bash scripts/visual-sizes.sh [BUILD_DIR] (default build/release).
+# The visual journeys at the screen sizes ctest leaves out, played by hand: the drive (a
+# desktop, a phone, a tablet; under the software renderer each takes minutes), the menus a
+# finger uses and the screens after the garage (pursuit, contracts, fuel, online, traffic) and the customise pages at
+# the sizes their ctest runs do not cover. Needs a built game, xvfb-run and ImageMagick.
+# Usage: bash scripts/visual-sizes.sh [BUILD_DIR] (default build/release).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build/release}
@@ -22,4 +23,9 @@ play() {
 for size in 1920x1080 2340x1080 2048x1536; do play drive_hud "$size"; done
 for size in 1920x1080 2048x1536; do play menus_touch "$size"; done
 for size in 1920x1080 2048x1536; do play customise_touch "$size"; done
+for j in pursuit_touch contracts_touch fuel_touch traffic_touch; do
+  for size in 1280x720 1920x1080 2048x1536; do play "$j" "$size"; done
+done
+for size in 1920x1080 2048x1536; do play online_touch "$size"; done
+for size in 1920x1080 2340x1080 2048x1536; do play pursuit_passed "$size"; done
 exit $rc

@@ -1,5 +1,8 @@
 #include "app/game_setup.h"
 
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
 #include <ostream>
 
 #include "app/script_runner.h"
@@ -95,6 +98,25 @@ ScriptRunner::CommandResult autopilot(const std::vector<std::string>& args) {
     autopilotDriver() = Ref<AIDriver>(driver);
     return {};
 }
+
+/// "fuel LITRES": what is left in the player car's tank, from empty up to its capacity; the car
+/// then drives it down as ever (the gauge, the empty tank and its refuel offer follow), so a
+/// journey reaches a nearly empty tank without the twenty minutes a full one lasts.
+ScriptRunner::CommandResult fuel(const std::vector<std::string>& args) {
+    if (args.size() != 1) return {2, "fuel takes the litres left in the tank"};
+    const std::string& word = args[0];
+    char* end = nullptr;
+    errno = 0;
+    const double litres = std::strtod(word.c_str(), &end);
+    if (word.empty() || end != word.c_str() + word.size() || errno != 0 || !std::isfinite(litres) || litres < 0)
+        return {2, "fuel takes a number of litres from 0 up, not '" + word + "'"};
+    CarController* car = VehiclePackage::activePlayerVehicle();
+    if (!car) return {1, "fuel: there is no player car"};
+    if (litres > car->fuelTankCapacity)
+        return {2, "fuel: the tank holds " + std::to_string(car->fuelTankCapacity) + " litres, not " + word};
+    car->fuelTank = static_cast<float>(litres);
+    return {};
+}
 }  // namespace
 
 void playInWindow(ScriptRunner& runner) {
@@ -117,6 +139,7 @@ void addGameQueries(ScriptRunner& runner) {
         return std::to_string(Vec3::angle(t.rotation() * Vec3::forward(), data->target - t.position()));
     });
     runner.addCommand("autopilot", autopilot);
+    runner.addCommand("fuel", fuel);
 }
 
 void printHeadlessSummary(std::ostream& out) {

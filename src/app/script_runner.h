@@ -10,6 +10,7 @@
 //   expect QUERY OP VALUE             OP is == != < <= > >=
 //   autopilot on|off                  (added by the game) the computer driver takes the
 //                                     player's car along the world's route, and gives it back
+//   fuel LITRES                       (added by the game) the litres left in the player car's tank
 //   screenshot FILE                   a PNG of the current frame (a headless run skips it, one log line)
 //   pad BUTTON [SECONDS]              a gamepad button held a while (pad start, pad a 2); buttons:
 //                                     a b x y back start leftshoulder rightshoulder dpup dpdown dpleft dpright

@@ -240,10 +240,10 @@ void buildListPage(Transform& root, ContractsViewUIScript& board) {
         keys.press({rowKeys[i]}, {}, row.gameObject());
     }
     Button& close = look::button(c, Controls::CloseContracts, "NOT NOW", look::ButtonStyle::Secondary, {0.5f, 0},
-                                 {-240, 26}, {220, 52}, 20);
+                                 {-240, 22}, {220, 68}, 22);
     keys.press({Key::Backspace}, {GamepadButton::B}, close.gameObject());
     look::text(c, "Contracts_Hint", "Pay the cost, reach the marked zone before the limit.\nFaster than the best time pays the full reward.",
-               14, {0.5f, 0}, {130, 26}, {420, 52}, TextAnchor::MiddleLeft, false, look::mutedText);
+               14, {0.5f, 0}, {130, 30}, {420, 52}, TextAnchor::MiddleLeft, false, look::mutedText);
 
     Image& popup = look::panel(c, "NotEnoughMoney_Popup", {0.55f, 0.08f, 0.08f, 0.96f}, {0.5f, 0.5f}, {0, -10}, {460, 120}, 18);
     popup.outlineWidth = 2;
@@ -265,23 +265,23 @@ GameObject& resultPage(Transform& root, const std::string& name, const std::stri
     look::text(c, name + "_Heading", heading, 40, {0.5f, 1}, {0, -40}, {520, 52}, TextAnchor::MiddleCenter, true, accent);
     Text& t = look::text(c, name + "_Text", line, 26, {0.5f, 0.5f}, {0, 6}, {520, 70}, TextAnchor::MiddleCenter, false);
     if (lineText) *lineText = &t;
-    Button& b = look::button(c, button, buttonLabel, look::ButtonStyle::Primary, {0.5f, 0}, {0, 30}, {260, 64}, 26);
+    Button& b = look::button(c, button, buttonLabel, look::ButtonStyle::Primary, {0.5f, 0}, {0, 28}, {260, 68}, 26);
     dim.gameObject().addComponent<KeyShortcuts>().press({Key::Enter}, {GamepadButton::A}, b.gameObject());
     return dim.gameObject();
 }
 
 /// The running contract: title, time left, distance to go; top centre.
 void buildRunningPanel(Transform& root, ContractsViewUIScript& board) {
-    // Between the money and the drive buttons.
-    Image& panel = look::panel(root, "Contract_Running", {0.03f, 0.05f, 0.10f, 0.80f}, {0, 1}, {292, -22}, {520, 92}, 16);
+    // Between the money and the drive buttons, above the key hint line (100 units down).
+    Image& panel = look::panel(root, "Contract_Running", {0.03f, 0.05f, 0.10f, 0.80f}, {0, 1}, {292, -18}, {520, 80}, 16);
     panel.outlineWidth = 2;
     panel.outlineColor = kZoneColor;
     Transform& p = panel.transform();
-    Text& title = look::text(p, "Contract_Running_Title", "", 19, {0, 1}, {18, -12}, {300, 28}, TextAnchor::MiddleLeft, true,
+    Text& title = look::text(p, "Contract_Running_Title", "", 19, {0, 1}, {18, -9}, {300, 28}, TextAnchor::MiddleLeft, true,
                              kZoneColor);
     title.bestFit = true;
     board.runningTitleText = Ref<Text>(title);
-    board.distanceText = Ref<Text>(look::text(p, "Contract_Distance", "", 18, {0, 0}, {18, 14}, {300, 28},
+    board.distanceText = Ref<Text>(look::text(p, "Contract_Distance", "", 18, {0, 0}, {18, 9}, {300, 28},
                                               TextAnchor::MiddleLeft, false, look::white));
     Text& timer = look::text(p, "Contract_Timer", "", 40, {1, 0.5f}, {-14, 0}, {196, 60}, TextAnchor::MiddleRight, true);
     board.timerText = Ref<Text>(timer);

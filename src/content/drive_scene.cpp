@@ -110,6 +110,30 @@ public:
     }
 };
 
+/// Keeps the key hint clear of the left column of buttons (DRIFT, LIGHTS, 172 units from the
+/// left edge) and the same margin on the right: as wide as built where the screen has room,
+/// narrower, its text smaller, on a 4:3 tablet's canvas (1150 units wide).
+class FitBetweenSideButtons : public Component {
+public:
+    static constexpr float kSideMargin = 190;
+    float widest = 900;
+    Ref<RectTransform> text;
+    void start() override { place(); }
+    void lateUpdate() override { place(); }
+
+private:
+    void place() {
+        RectTransform* rt = gameObject().getComponent<RectTransform>();
+        Transform* parent = transform().parent();
+        RectTransform* area = parent ? parent->gameObject().getComponent<RectTransform>() : nullptr;
+        if (!rt || !area) return;
+        const float w = std::max(0.0f, std::min(widest, area->width() - 2 * kSideMargin));
+        if (rt->width() == w) return;
+        rt->setSizeWithCurrentAnchors(RectTransform::Axis::Horizontal, w);
+        if (RectTransform* t = text.get()) t->setSizeWithCurrentAnchors(RectTransform::Axis::Horizontal, w);
+    }
+};
+
 /// A hint that stays for `showSeconds` of real time once the car is placed, then fades. It
 /// comes back once, for the same time, when the driving panel returns from the first pause.
 class FadingHint : public Component {
@@ -384,6 +408,11 @@ void buildKeyHint(Transform& u) {
                             "T slow-mo  \xC2\xB7  C camera  \xC2\xB7  L lights  \xC2\xB7  R reset  \xC2\xB7  Esc pause",
                             15, {0.5f, 0.5f}, {}, {900, 34}, TextAnchor::MiddleCenter, false, look::white);
     hint.raycastTarget = false;
+    // One line, its size fitted to the width it is given.
+    hint.horizontalOverflow = TextOverflow::Overflow;
+    hint.bestFit = true;
+    hint.minSize = 11;
+    hintRoot.addComponent<FitBetweenSideButtons>().text = Ref<RectTransform>(*hint.rectTransform());
     auto& fading = hintRoot.addComponent<FadingHint>();
     fading.text = Ref<Text>(hint);
     fading.back = Ref<Image>(hintBack);

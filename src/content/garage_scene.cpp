@@ -554,6 +554,9 @@ struct GarageUi {
     Button* right = nullptr;
     Button* buy = nullptr;
     Button* customize = nullptr;
+    /// Holds the car panel and the lock panel: a panel over the room hides it with the room's
+    /// controls, and showing it again brings back just what the circle and the car had shown.
+    Transform* carPanels = nullptr;
 };
 
 /// The hub with the showroom cars (in carsName order) parked on the spot, and the camera's
@@ -672,6 +675,8 @@ void buildWalking(GarageUi& ui) {
     stick.rectTransform()->placeAt({0.5f, 0}, {0, 34}, {180, 180});
     hint(walk.transform(), "Walk_Hint", "WASD  \xC2\xB7  left stick", {0.5f, 0}, {0, 4}, {220, 24});
     hub.joystickCanvas = walk.gameObject();
+    // A panel over the room stops the walking: the stick goes with the room's controls.
+    ui.roomControls.push_back(&walk.gameObject());
 
     // The hint that leads a new player to the circle.
     Image& circleHint = look::panel(root, "Circle_Hint", look::card, {0.5f, 0}, {0, 34}, {520, 52}, 26);
@@ -687,7 +692,11 @@ void buildWalking(GarageUi& ui) {
 /// "OWNED", tank, and under it the arrows either side of the customise button.
 void buildCarPanel(GarageUi& ui) {
     MainMenuManager& hub = *ui.hub;
-    Transform& root = *ui.root;
+    RectTransform& holder = UiFactory::element(*ui.root, "Car_Panels", {0.5f, 0.5f});
+    holder.stretch(0);
+    ui.carPanels = &holder.transform();
+    ui.roomControls.push_back(&holder.gameObject());
+    Transform& root = *ui.carPanels;
     RectTransform& carsUi = UiFactory::element(root, "Change_Cars_UI", {0.5f, 1}, {0, -20}, {420, 250});
     hub.changeCarsUI = carsUi.gameObject();
     Transform& cu = carsUi.transform();
@@ -729,7 +738,7 @@ void buildCarPanel(GarageUi& ui) {
 /// The lock panel of a car not owned yet, bottom centre.
 void buildLockPanel(GarageUi& ui) {
     MainMenuManager& hub = *ui.hub;
-    Transform& root = *ui.root;
+    Transform& root = *ui.carPanels;
     Image& lock = card(root, "Lock", {0.5f, 0}, {0, 30}, {520, 110}, look::amber);
     hub.Lock = lock.gameObject();
     Button& lockIcon = look::button(lock.transform(), Controls::LockIcon, "", look::ButtonStyle::Round, {0, 0.5f}, {18, 0},

@@ -60,7 +60,7 @@ void buildIntro() {
                     1);
     }
 
-    Text& title = look::text(root, "Title_Text", "VANTORI", 150, {0.5f, 0.5f}, {0, 110}, {1200, 190},
+    Text& title = look::text(root, "Title_Text", "VANTORI", 150, {0.5f, 0.5f}, {0, 110}, {1000, 190},
                              TextAnchor::MiddleCenter, true);
     title.shadowOffset = {0, -7};
     title.shadowColor = {look::teal.r * 0.5f, look::teal.g * 0.5f, look::teal.b * 0.5f, 0.55f};

@@ -146,7 +146,8 @@ PursuitLevelInfoScript& levelDisplay(Transform& parent, Transform& uiPanel) {
 // ---- start lights -------------------------------------------------------------------------------------------
 
 PursuitStartTimerScript& startLights(Transform& parent) {
-    RectTransform& holder = UiFactory::element(parent, "PursuitStartTimer", {0.5f, 0.5f}, {0, 40}, {400, 300});
+    // Centred: clear of the key hint line above and the speedometer below on a phone.
+    RectTransform& holder = UiFactory::element(parent, "PursuitStartTimer", {0.5f, 0.5f}, {0, 0}, {400, 300});
     auto& lights = holder.gameObject().addComponent<PursuitStartTimerScript>();
     for (int lit = 1; lit <= 3; ++lit) lights.lightSprites.push_back(trafficLightSprite(lit));
     Image& light = UiFactory::image(holder.transform(), "Traffic_Light", lights.lightSprites[0], look::white);
@@ -189,7 +190,7 @@ PursuitLevelPassedPopUp& passedPopUp(Transform& parent) {
 }
 
 RecordsPanel& recordsColumn(Transform& parent, const std::string& name, const std::string& title, float x, Color accent) {
-    RectTransform& col = UiFactory::element(parent, name, {0.5f, 1}, {x, -210}, {200, 210});
+    RectTransform& col = UiFactory::element(parent, name, {0.5f, 1}, {x, -160}, {200, 210});
     auto& panel = col.gameObject().addComponent<RecordsPanel>();
     look::text(col.transform(), name + "_Title", title, 16, {0.5f, 1}, {0, 0}, {200, 24}, TextAnchor::MiddleCenter, true,
                accent);
@@ -206,7 +207,7 @@ PursuitLevelFailedPopUpScript& failedPopUp(Transform& parent) {
                              true);
     dim.rectTransform()->stretch(0);
     auto& popup = dim.gameObject().addComponent<PursuitLevelFailedPopUpScript>();
-    Image& cardImage = look::panel(dim.transform(), "Failed_Card", look::card, {0.5f, 0.5f}, {}, {820, 560}, 24);
+    Image& cardImage = look::panel(dim.transform(), "Failed_Card", look::card, {0.5f, 0.5f}, {}, {820, 500}, 24);
     cardImage.outlineWidth = 2;
     cardImage.outlineColor = {1.0f, 0.3f, 0.25f, 0.7f};
     Transform& c = cardImage.transform();
@@ -217,13 +218,13 @@ PursuitLevelFailedPopUpScript& failedPopUp(Transform& parent) {
                TextAnchor::MiddleCenter, false, look::mutedText);
 
     // The car's picture, one per car, on the left.
-    RectTransform& icon = UiFactory::element(c, "Failed_Car", {0, 1}, {40, -250}, {220, 120});
+    RectTransform& icon = UiFactory::element(c, "Failed_Car", {0, 1}, {40, -200}, {220, 120});
     for (const std::string& name : carAssetNames())
         popup.carSprites.push_back(Ref<GameObject>(carPicture(icon.transform(), name, {220, 120})));
     popup.carIcon = Ref<GameObject>(icon.gameObject());
 
     // The rows: labels, this run, the records.
-    RectTransform& labels = UiFactory::element(c, "Failed_Labels", {0.5f, 1}, {-60, -210}, {200, 210});
+    RectTransform& labels = UiFactory::element(c, "Failed_Labels", {0.5f, 1}, {-60, -160}, {200, 210});
     const char* names[5] = {"LEVEL", "TIME", "POLICE CARS", "DISTANCE KM", "MONEY EARNED"};
     for (int i = 0; i < 5; ++i)
         look::text(labels.transform(), std::string("Failed_Label_") + std::to_string(i), names[i], 17, {0.5f, 1},
@@ -272,9 +273,9 @@ void fuelGauge(Transform& uiPanel, Transform& canvas) {
                look::amber);
     look::text(o, "Fuel_Offer_Text", "Fill the tank to drive on", 20, {0.5f, 1}, {0, -76}, {500, 28},
                TextAnchor::MiddleCenter, false, look::mutedText);
-    Button& ad = look::button(o, Controls::Ad, "WATCH A VIDEO", look::ButtonStyle::Secondary, {0.5f, 0}, {-130, 34}, {240, 66}, 22);
-    Button& money = look::button(o, Controls::FuelMoney, "REFUEL  100 $", look::ButtonStyle::Primary, {0.5f, 0}, {130, 34},
-                                 {240, 66}, 22);
+    Button& ad = look::button(o, Controls::Ad, "WATCH A VIDEO", look::ButtonStyle::Secondary, {0.5f, 0}, {-130, 32}, {240, 70}, 22);
+    Button& money = look::button(o, Controls::FuelMoney, "REFUEL  100 $", look::ButtonStyle::Primary, {0.5f, 0}, {130, 32},
+                                 {240, 70}, 22);
     fuel.adButton = Ref<GameObject>(ad.gameObject());
     fuel.moneyButton = Ref<GameObject>(money.gameObject());
     fuel.adPopup = Ref<GameObject>(offer.gameObject());

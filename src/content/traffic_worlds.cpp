@@ -513,10 +513,10 @@ void buildTrafficHud(OneWayMode& mode, GameMenuManager* menu) {
         look::text(c, "Results_Money", "", 28, {0.5f, 1}, {0, -240}, {500, 36}, TextAnchor::MiddleCenter, true, look::teal);
     mode.resultDetail = look::text(c, "Results_Detail", "", 18, {0.5f, 1}, {0, -282}, {500, 26}, TextAnchor::MiddleCenter,
                                    false, look::mutedText);
-    Button& restart = look::button(c, Controls::RestartButton, "DRIVE AGAIN", look::ButtonStyle::Primary, {0.5f, 0}, {0, 120},
-                                   {380, 70}, 28);
+    Button& restart = look::button(c, Controls::RestartButton, "DRIVE AGAIN", look::ButtonStyle::Primary, {0.5f, 0}, {0, 132},
+                                   {380, 72}, 28);
     Button& garage = look::button(c, Controls::BackToGarage, "GARAGE", look::ButtonStyle::Secondary, {0.5f, 0}, {0, 50},
-                                  {380, 58}, 24);
+                                  {380, 68}, 24);
     look::text(c, "Results_Keys", "Enter  drive again  \xC2\xB7  Backspace  garage", 14, {0.5f, 0}, {0, 18}, {500, 20},
                TextAnchor::MiddleCenter, false, look::mutedText);
     dim.gameObject()
@@ -524,6 +524,7 @@ void buildTrafficHud(OneWayMode& mode, GameMenuManager* menu) {
         .press({Key::Enter, Key::Space}, {GamepadButton::A}, restart.gameObject())
         .press({Key::Backspace, Key::Escape}, {GamepadButton::B}, garage.gameObject());
     mode.resultsCard = dim.gameObject();
+    mode.scorePanel = panel.gameObject();
     if (menu) mode.drivingPanel = menu->uiPanel;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "drive/GameScript.h"
+#include "hud/GameMenuManager.h"
 #include "platform/engine.h"
 #include "platform/tween.h"
 #include "pursuit/PolicePursuitManager.h"
@@ -232,6 +233,8 @@ void PursuitLevelFailedPopUpScript::init() {
         best->show(stored);
     }
     if (PursuitLevelInfoScript* info = PursuitLevelInfoScript::current()) info->enableButtonsControl(false);
+    // The run is over: the driving panel goes, so nothing of it shows through the card.
+    if (GameMenuManager* menu = GameMenuManager::instance()) menu->turnOffUIPanel();
     gameObject().setActive(true);
     transform().setLocalScale(Vec3::zero());
     Tween::scale(gameObject(), 1.0f, 0.3f);

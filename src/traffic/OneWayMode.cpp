@@ -194,6 +194,7 @@ Sequence OneWayMode::showResults() {
     setText(resultDetail, detail);
     setActive(crashBanner, false);
     setActive(drivingPanel, false);
+    setActive(scorePanel, false);
     setActive(resultsCard, true);
     resultsShown_ = true;
 }

@@ -42,8 +42,8 @@ public:
     engine::Ref<engine::GameObject> crashBanner;
     engine::Ref<engine::GameObject> resultsCard;
     engine::Ref<engine::Text> resultScore, resultBest, resultMoney, resultDetail;
-    /// Hidden while the card shows (the driving panel).
-    engine::Ref<engine::GameObject> drivingPanel;
+    /// Hidden while the card shows: the driving panel, and the score panel (the card says the score).
+    engine::Ref<engine::GameObject> drivingPanel, scorePanel;
 
     float resultsDelay = 1.6f;          ///< seconds from the crash to the card
     float bonusShowSeconds = 1.4f;      ///< how long a near-miss bonus stays on screen

@@ -194,7 +194,8 @@ TEST_F(GarageTest, APanelOverTheRoomHidesTheRoomsControlsAndItsBackBringsThemBac
         {{"Police_Pursuit", "Play"}, "PolicePursuitStart", {"BackPursuit", "Back"}},
         {{"Traffic"}, "ChooseTrafficMenu", {"BackTraffic"}},
     };
-    const char* roomControls[] = {"Start_Button", "Online_Button", "Choose_Character_Button", "Garage_Settings", "NoAds"};
+    const char* roomControls[] = {"Start_Button", "Online_Button", "Choose_Character_Button", "Garage_Settings", "NoAds",
+                                  "Walk_Joystick"};
     auto tap = [](const char* name) {
         GameObject* g = GameObject::find(name);
         ASSERT_NE(g, nullptr) << name;
@@ -209,12 +210,21 @@ TEST_F(GarageTest, APanelOverTheRoomHidesTheRoomsControlsAndItsBackBringsThemBac
         Prefs::deleteAll();
         registerContent();
         openGarage();
+        // In the circle with a car not owned yet shown: the car panel and its lock panel.
+        ASSERT_TRUE(walkIntoCircle());
+        tap("Right_Arrow");
+        ASSERT_TRUE(active("Change_Cars_UI"));
+        ASSERT_TRUE(active("Lock"));
+        const int shownCar = hub().carIndex;
         for (const char* name : c.open) tap(name);
         ASSERT_TRUE(active(c.panel));
         for (const char* name : roomControls) EXPECT_FALSE(active(name)) << name;
+        // Nothing of them shows through the panel's dimmed backdrop.
+        EXPECT_FALSE(active("Change_Cars_UI"));
+        EXPECT_FALSE(active("Lock"));
         // The room's keys rest while the panel covers it: K would leave for the driver screen,
-        // N switch the ads off, G open the settings over the panel.
-        for (Key k : {Key::K, Key::N, Key::G}) {
+        // N switch the ads off, G open the settings over the panel, Q change the car.
+        for (Key k : {Key::K, Key::N, Key::G, Key::Q}) {
             Input::setKey(k, true);
             frames(2);
             Input::setKey(k, false);
@@ -235,6 +245,9 @@ TEST_F(GarageTest, APanelOverTheRoomHidesTheRoomsControlsAndItsBackBringsThemBac
         }
         EXPECT_FALSE(active(c.panel));
         for (const char* name : roomControls) EXPECT_TRUE(active(name)) << name;
+        EXPECT_TRUE(active("Change_Cars_UI"));
+        EXPECT_TRUE(active("Lock"));
+        EXPECT_EQ(hub().carIndex, shownCar);
         EXPECT_FALSE(GameManager::Instance().blockRaycast);
         EXPECT_FALSE(GameManager::Instance().isOnline);
         EXPECT_EQ(SceneManager::activeScene()->name(), "Garage");

@@ -13,6 +13,7 @@
 
 #include "content/menu_scenes.h"
 #include "drive/drive_fixture.h"
+#include "hud/GameMenuManager.h"
 #include "menus/ChoosePolicePursuit.h"
 #include "pickups/Pickups.h"
 #include "platform/analytics.h"
@@ -392,7 +393,13 @@ TEST_F(PursuitTest, AWreckedCarEndsTheRunWithItsTimeRecordsAndTheFailedPopUp) {
     EXPECT_EQ(GameObject::find("Failed_Run_Value_2")->getComponent<Text>()->text(), "0010");
     EXPECT_EQ(GameObject::find("Failed_Best_Value_0")->getComponent<Text>()->text(), "0002") << "stored at once";
     EXPECT_TRUE(GameObject::find(drive_testing::kCar)->activeInHierarchy()) << "the car's picture";
-    EXPECT_FALSE(GameObject::find("Pause")->getComponent<ClickableItem>()->enabled());
+    // The driving panel goes (nothing of it shows through the pop-up's card), its buttons off.
+    GameMenuManager* menu = GameMenuManager::instance();
+    ASSERT_TRUE(menu && menu->uiPanel.get());
+    EXPECT_FALSE(menu->uiPanel->activeSelf());
+    Transform* pause = menu->uiPanel->transform().find("Pause");
+    ASSERT_TRUE(pause);
+    EXPECT_FALSE(pause->gameObject().getComponent<ClickableItem>()->enabled());
     // Back to the garage after the pop-up's five seconds.
     ASSERT_TRUE(Engine::runUntil([] { return SceneManager::activeScene()->name() == "Garage"; }, 60 * 7));
     EXPECT_TRUE(GameManager::Instance().fromGameToGarage);
@@ -854,6 +861,25 @@ TEST_P(PursuitLayoutTest, TheLevelPanelStaysClearOfTheTopRightButtons) {
     if (s.centred) {
         EXPECT_NEAR(p.center().x, s.w / 2, s.w * 0.01f);
     }
+}
+
+TEST_P(PursuitLayoutTest, TheKeyHintStaysClearOfTheLeftButtons) {
+    const ScreenSize s = GetParam();
+    Input::setScreenSize({s.w, s.h});
+    startPursuit();
+    frames(2);
+    GameObject* hint = GameObject::find("Key_Hint");
+    ASSERT_TRUE(hint);
+    const Rect h = hint->getComponent<RectTransform>()->screenRect();
+    for (const char* name : {Controls::DriftMode, Controls::FrontLights}) {
+        GameObject* b = GameObject::find(name);
+        ASSERT_TRUE(b) << name;
+        const Rect r = b->getComponent<RectTransform>()->screenRect();
+        const bool apart = h.min().x >= r.max().x || h.max().y <= r.min().y || h.min().y >= r.max().y;
+        EXPECT_TRUE(apart) << "the key hint lies over " << name;
+    }
+    EXPECT_GE(h.min().x, 0.0f);
+    EXPECT_LE(h.max().x, s.w);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, PursuitLayoutTest,

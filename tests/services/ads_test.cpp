@@ -3,11 +3,17 @@
 // switch; and the local provider's own rules (fill, seeding, when reports arrive).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <ostream>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/ads/local_ad_provider.h"
+#include "platform/input.h"
+#include "platform/ui.h"
 #include "services/NativeFunctions.h"
 #include "services_fixture.h"
 #include "state/SoundEffects.h"
@@ -500,4 +506,61 @@ TEST_F(ServicesTest, FillDrawsRepeatUnderTheSameSeed) {
     EXPECT_NE(a, c);
     EXPECT_NE(a.find('R'), std::string::npos);
     EXPECT_NE(a.find('-'), std::string::npos);
+}
+
+// ---- the cards ---------------------------------------------------------------------------------------------
+
+TEST_F(ServicesTest, TheAdCardsFitEveryScreenWithButtonsAFingerCanHit) {
+    // A desktop, a phone (2340x1080: its canvas is 652 units high) and a 4:3 tablet (1150 units
+    // wide): every part of both cards wholly on the screen and clear of the others, and the
+    // close and skip buttons at least 68 units each way (7 mm on the phone).
+    AdProvider& ads = Ads::provider();
+    ads.initialize("1234567", false);
+    auto check = [](const std::vector<const char*>& parts, const char* button) {
+        Ui::layout();
+        const Vec2 screen = Input::screenSize();
+        std::vector<std::pair<const char*, Rect>> rects;
+        for (const char* name : parts) {
+            GameObject* g = GameObject::find(name);
+            RectTransform* rt = g ? g->getComponent<RectTransform>() : nullptr;
+            ASSERT_TRUE(rt) << name << " is not shown";
+            const Rect r = rt->screenRect();
+            EXPECT_TRUE(r.x >= -0.5f && r.y >= -0.5f && r.x + r.width <= screen.x + 0.5f && r.y + r.height <= screen.y + 0.5f)
+                << name << " is cut off by the screen's edge";
+            rects.emplace_back(name, r);
+            if (std::string(name) == button) {
+                const float units = rt->canvas() ? rt->canvas()->scaleFactor() : 1.0f;
+                EXPECT_GE(r.width / units, 68 - 0.5f) << name;
+                EXPECT_GE(r.height / units, 68 - 0.5f) << name;
+            }
+        }
+        for (std::size_t i = 0; i < rects.size(); ++i)
+            for (std::size_t j = i + 1; j < rects.size(); ++j) {
+                const Rect& a = rects[i].second;
+                const Rect& b = rects[j].second;
+                const float ox = std::min(a.x + a.width, b.x + b.width) - std::max(a.x, b.x);
+                const float oy = std::min(a.y + a.height, b.y + b.height) - std::max(a.y, b.y);
+                EXPECT_FALSE(ox > 1 && oy > 1) << rects[i].first << " overlaps " << rects[j].first;
+            }
+    };
+    for (Vec2 screen : {Vec2{1280, 720}, Vec2{2340, 1080}, Vec2{2048, 1536}}) {
+        SCOPED_TRACE(std::to_string(int(screen.x)) + "x" + std::to_string(int(screen.y)));
+        Input::setScreenSize(screen);
+        seconds(1.0f);
+        ASSERT_TRUE(ads.isReady("video"));
+        ads.showInterstitial("video", [](ShowResult) {});
+        seconds(5.5f);  // the countdown over: the close button
+        check({"Ad_Frame", "Ad_Title", "Ad_Line", "Ad_Tag", "Ad_From", "Ad_Close"}, "Ad_Close");
+        ASSERT_TRUE(press("Ad_Close"));
+        frames(2);
+        EXPECT_FALSE(ads.isShowing());
+        seconds(1.0f);
+        ASSERT_TRUE(ads.isReady("rewardedVideo"));
+        ads.showRewarded("rewardedVideo");
+        frames(2);
+        check({"Ad_Frame", "Ad_Title", "Ad_Line", "Ad_Tag", "Ad_From", "Ad_TimeLeft", "Ad_Track", "Ad_Skip"}, "Ad_Skip");
+        ASSERT_TRUE(press("Ad_Skip"));
+        frames(2);
+        EXPECT_FALSE(ads.isShowing());
+    }
 }

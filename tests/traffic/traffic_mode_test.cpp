@@ -103,6 +103,9 @@ TEST_F(TrafficModeTest, ACrashEndsTheRunWithTheResultsCardTheBestAndTheMoneyOnce
     EXPECT_EQ(mode.score.score(), score) << "the score grew after the crash";
     ASSERT_TRUE(Engine::runUntil([&] { return mode.resultsShown(); }, 300));
     EXPECT_TRUE(GameObject::find("Results"));
+    // Nothing of the drive's panels shows through the card.
+    EXPECT_FALSE(GameObject::find("Score_Panel"));
+    EXPECT_FALSE(GameObject::find("UIPanel"));
     EXPECT_EQ(Prefs::getInt("bestScoreOneWay", 0), score);
     EXPECT_EQ(PlayerModel::instance().money(), money + score / 10);
     frames(120);

@@ -865,4 +865,58 @@ TEST_F(UiTest, CanvasesDrawIntoImGuiListsHeadless) {
     EXPECT_TRUE(draw([&] { canvas->gameObject().setActive(false); }).empty());
 }
 
+TEST_F(UiTest, TurnedRoundedPanelsKeepTheirRoundedCorners) {
+    // A 200 x 100 panel with corners of radius 30 in the middle of the screen, turned: every
+    // vertex drawn, turned back into the panel's own frame, lies inside the rounded outline
+    // (the corner arcs cut off), and the arcs are there (the farthest vertex is on one, not
+    // on a square corner 111.8 pixels out). Filled, outlined, tinted and with a picture.
+    auto& painter = detail::UiPainter::get();
+    Image& panel = box("Turned", {0.5f, 0.5f}, {}, {200, 100});
+    panel.cornerRadius = 30;
+    const float arcReach = std::hypot(70.0f, 20.0f) + 30.0f;  // centre to the corner arcs' far points
+    auto texture = std::make_shared<Texture2D>(4, 4, Color32{255, 255, 255, 255});
+    texture->apply();
+    auto picture = Sprite::create(texture);
+    struct Look {
+        const char* name;
+        float outline;
+        Color tint;
+        bool picture;
+    };
+    const Look looks[] = {{"plain", 0, Color::white(), false},
+                          {"outlined", 6, Color::white(), false},
+                          {"tinted", 0, {0.5f, 0.5f, 0.5f, 1}, false},
+                          {"picture", 0, Color::white(), true}};
+    for (const Look& l : looks)
+        for (float degrees : {0.0f, 17.0f, 30.0f, 45.0f, 90.0f, 135.0f, 180.0f, -60.0f}) {
+            SCOPED_TRACE(std::string(l.name) + " at " + std::to_string(degrees));
+            panel.outlineWidth = l.outline;
+            panel.outlineColor = {1, 0, 0, 1};
+            panel.bottomTint = l.tint;
+            panel.sprite = l.picture ? picture : nullptr;
+            panel.transform().setLocalEulerAngles({0, 0, degrees});
+            painter.beginFrame({1280, 720}, 1.0f / 60.0f);
+            painter.paintCanvases();
+            painter.endFrame();
+            std::vector<Vec2> drawn = painter.drawnVertices();
+            ASSERT_GT(drawn.size(), 16u) << "a rounded outline has more than the four corners";
+            const float a = degrees * mathf::Deg2Rad;
+            float farthest = 0;
+            for (Vec2 v : drawn) {
+                // ImGui's y points down; the panel turns anticlockwise on the y-up screen.
+                const float dx = v.x - 640.0f, dy = 360.0f - v.y;
+                const float x = dx * std::cos(a) + dy * std::sin(a), y = -dx * std::sin(a) + dy * std::cos(a);
+                farthest = std::max(farthest, std::hypot(x, y));
+                const float aa = 1.5f;  // the anti-aliased fringe
+                EXPECT_LE(std::fabs(x), 100.0f + aa) << x << "," << y;
+                EXPECT_LE(std::fabs(y), 50.0f + aa) << x << "," << y;
+                const float cx = std::fabs(x) - 70.0f, cy = std::fabs(y) - 20.0f;
+                if (cx > 0 && cy > 0) {
+                    EXPECT_LE(std::hypot(cx, cy), 30.0f + aa) << "on a square corner: " << x << "," << y;
+                }
+            }
+            EXPECT_NEAR(farthest, arcReach, 2.0f);
+        }
+}
+
 }  // namespace

@@ -278,48 +278,56 @@ void LocalAdProvider::buildCard(bool rewarded) {
     back.bottomTint = {1.6f, 2.2f, 2.4f, 1};
     back.raycastTarget = true;
 
-    // The picture, framed.
-    box(t, "Ad_Frame", kCard, {0.5f, 0.5f}, {0, 100}, {728, 420}, 18).outlineColor = kTeal;
+    // The picture, framed; with the title under it, clear of the top corners on a phone's
+    // shorter canvas (2340x1080: 652 units high).
+    box(t, "Ad_Frame", kCard, {0.5f, 0.5f}, {0, 80}, {560, 316}, 18).outlineColor = kTeal;
     if (auto sprite = card.picture.empty() ? nullptr : Sprite::load(card.picture)) {
         Image& pic = UiFactory::image(t, "Ad_Picture", sprite);
-        pic.rectTransform()->placeAt({0.5f, 0.5f}, {0, 100}, {704, 396});
+        pic.rectTransform()->placeAt({0.5f, 0.5f}, {0, 80}, {540, 304});
         pic.preserveAspect = true;
         pic.raycastTarget = false;
     } else {
-        label(t, "Ad_Picture", "VANTORI", 96, {0.5f, 0.5f}, {0, 100}, {704, 396}, TextAnchor::MiddleCenter, kTeal, true);
+        label(t, "Ad_Picture", "VANTORI", 96, {0.5f, 0.5f}, {0, 80}, {540, 304}, TextAnchor::MiddleCenter, kTeal, true);
     }
-    label(t, "Ad_Title", card.title, 40, {0.5f, 0.5f}, {0, -142}, {1100, 52}, TextAnchor::MiddleCenter, Color::white(),
+    label(t, "Ad_Title", card.title, 40, {0.5f, 0.5f}, {0, -120}, {1100, 52}, TextAnchor::MiddleCenter, Color::white(),
           true);
-    label(t, "Ad_Line", card.line, 22, {0.5f, 0.5f}, {0, -184}, {1100, 32}, TextAnchor::MiddleCenter, kMuted);
+    label(t, "Ad_Line", card.line, 22, {0.5f, 0.5f}, {0, -164}, {1100, 32}, TextAnchor::MiddleCenter, kMuted);
 
     // The tag that says what this is.
-    Image& tag = box(t, "Ad_Tag", kAmber, {0, 1}, {32, -30}, {64, 34}, 17);
+    Image& tag = box(t, "Ad_Tag", kAmber, {0, 1}, {32, -41}, {64, 34}, 17);  // level with the badge
     label(tag.transform(), "Ad_Tag_Text", "AD", 20, {0.5f, 0.5f}, {0, 0}, {64, 34}, TextAnchor::MiddleCenter, kDark,
           true);
     label(t, "Ad_From", rewarded ? "Watch the video to the end for your reward" : "From the makers of Vantori", 20,
-          {0, 1}, {110, -30}, {700, 34}, TextAnchor::MiddleLeft, kMuted);
+          {0, 1}, {110, -41}, {700, 34}, TextAnchor::MiddleLeft, kMuted);
 
     if (rewarded) {
-        box(t, "Ad_Track", {1, 1, 1, 0.14f}, {0.5f, 0}, {-60, 58}, {900, 14}, 7);
+        // The bar runs from 60 units in at the left to 30 short of the skip button, however
+        // wide the screen (a 4:3 tablet's canvas is 1150 units wide).
+        auto alongTheBottom = [](RectTransform& rt, float y, float height) {
+            rt.place({0, 0}, {1, 0}, {0.5f, 0}, {-105, y}, {-330, height});
+        };
+        alongTheBottom(*box(t, "Ad_Track", {1, 1, 1, 0.14f}, {0.5f, 0}, {}, {}, 7).rectTransform(), 58, 14);
         Image& fill = UiFactory::panel(t, progressName, kTeal);
-        fill.rectTransform()->placeAt({0.5f, 0}, {-60, 58}, {900, 14});
+        alongTheBottom(*fill.rectTransform(), 58, 14);
         fill.cornerRadius = 7;
         fill.type = Image::Type::Filled;
         fill.fillMethod = Image::FillMethod::Horizontal;
         fill.setFillAmount(0);
         fill.raycastTarget = false;
         showing_.progress = &fill;
-        showing_.timeLeft = &label(t, "Ad_TimeLeft", "Reward in 0:15", 20, {0.5f, 0}, {-60, 90}, {900, 30},
-                                   TextAnchor::MiddleLeft, kMuted);
-        Button& skip = control(t, skipName, "SKIP  \u00bb", false, {1, 0}, {-40, 34}, {170, 54});
+        Text& timeLeft = label(t, "Ad_TimeLeft", "Reward in 0:15", 20, {0.5f, 0}, {}, {}, TextAnchor::MiddleLeft, kMuted);
+        alongTheBottom(*timeLeft.rectTransform(), 90, 30);
+        showing_.timeLeft = &timeLeft;
+        // Every control at least 68 units each way: 7 mm on a phone.
+        Button& skip = control(t, skipName, "SKIP  \u00bb", false, {1, 0}, {-40, 30}, {200, 68});
         skip.onClick.addListener([this] { close(ShowResult::Skipped); });
     } else {
-        Image& badge = box(t, "Ad_Countdown_Badge", kCard, {1, 1}, {-36, -26}, {200, 52}, 26);
+        Image& badge = box(t, "Ad_Countdown_Badge", kCard, {1, 1}, {-36, -24}, {220, 68}, 34);
         badge.outlineWidth = 2;
         badge.outlineColor = {1, 1, 1, 0.3f};
         showing_.countdown = &label(badge.transform(), countdownName, "Close in 5", 22, {0.5f, 0.5f}, {0, 0},
-                                    {200, 52}, TextAnchor::MiddleCenter, Color::white(), true);
-        Button& closeBtn = control(t, closeName, "CLOSE  \u00d7", true, {1, 1}, {-36, -26}, {200, 52});
+                                    {220, 68}, TextAnchor::MiddleCenter, Color::white(), true);
+        Button& closeBtn = control(t, closeName, "CLOSE  \u00d7", true, {1, 1}, {-36, -24}, {220, 68});
         closeBtn.onClick.addListener([this] { close(ShowResult::Finished); });
         closeBtn.gameObject().setActive(false);
         showing_.closeButton = &closeBtn.gameObject();

@@ -283,6 +283,58 @@ float pixelsPerUnit(const RectTransform& rt, const Quad& q) {
     float w = rt.rect().width;
     return w > 0 ? (q.c[3] - q.c[0]).length() / w : 1.0f;
 }
+
+/// The outline of the region (u0..u1, v0..v1) of a turned quad, moved in by `inset` pixels and
+/// with its corners rounded by `radius` pixels (both measured along the quad's own sides), as
+/// ImGui points in the winding its fills and their anti-aliased edges expect.
+std::vector<ImVec2> turnedOutline(const UiPainter& p, const Quad& q, float u0, float v0, float u1, float v1, float inset,
+                                  float radius) {
+    std::vector<ImVec2> out;
+    const float w = (q.c[3] - q.c[0]).length(), h = (q.c[1] - q.c[0]).length();
+    if (!(w > 0) || !(h > 0)) return out;
+    const float x0 = u0 * w + inset, x1 = u1 * w - inset, y0 = v0 * h + inset, y1 = v1 * h - inset;
+    if (!(x1 > x0) || !(y1 > y0)) return out;
+    const float r = std::clamp(radius, 0.0f, std::min(x1 - x0, y1 - y0) * 0.5f);
+    const int steps = r < 0.5f ? 0 : std::clamp(int(std::ceil(r / 3.0f)), 3, 16);
+    auto add = [&](float x, float y) { out.push_back(im(p, q.at(x / w, y / h))); };
+    // Top right, top left, bottom left, bottom right, each corner's arc a quarter turn on.
+    const Vec2 centres[4] = {{x1 - r, y1 - r}, {x0 + r, y1 - r}, {x0 + r, y0 + r}, {x1 - r, y0 + r}};
+    for (int k = 0; k < 4; ++k) {
+        if (steps == 0) {
+            add(k == 0 || k == 3 ? x1 : x0, k < 2 ? y1 : y0);
+            continue;
+        }
+        for (int i = 0; i <= steps; ++i) {
+            float a = (float(k) + float(i) / float(steps)) * 0.5f * mathf::PI;
+            add(centres[k].x + r * std::cos(a), centres[k].y + r * std::sin(a));
+        }
+    }
+    // ImGui fills clockwise on its y-down screen (a positive shoelace sum); a mirrored quad
+    // comes the other way round.
+    float twiceArea = 0;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const ImVec2& a = out[i];
+        const ImVec2& b = out[(i + 1) % out.size()];
+        twiceArea += a.x * b.y - b.x * a.y;
+    }
+    if (twiceArea < 0) std::reverse(out.begin(), out.end());
+    return out;
+}
+
+/// Gives the vertices from `start` on the texture coordinates of where they lie in the quad
+/// (a turned, scaled or sheared rectangle: its corners make a parallelogram).
+void mapTurnedUvs(UiPainter& p, const Quad& q, int start, Rect uv) {
+    ImDrawList* dl = p.list();
+    const Vec2 ex = q.c[3] - q.c[0], ey = q.c[1] - q.c[0];
+    const float det = ex.x * ey.y - ex.y * ey.x;
+    if (std::fabs(det) < 1e-6f) return;
+    for (int i = start; i < dl->VtxBuffer.Size; ++i) {
+        ImDrawVert& v = dl->VtxBuffer[i];
+        const Vec2 d = Vec2{v.pos.x, p.screenHeight() - v.pos.y} - q.c[0];
+        const float u = (d.x * ey.y - d.y * ey.x) / det, w = (ex.x * d.y - ex.y * d.x) / det;
+        v.uv = ImVec2(uv.x + uv.width * u, uv.y + uv.height * w);
+    }
+}
 }  // namespace
 
 void Image::paint(UiPainter& p, float alpha) const {
@@ -333,6 +385,16 @@ void Image::paint(UiPainter& p, float alpha) const {
                                 ImVec2(std::max(a.x, b.x), p.screenHeight() - std::min(a.y, b.y)),
                                 ImVec2(uv.x + uv.width * u0, uv.y + uv.height * v1),
                                 ImVec2(uv.x + uv.width * u1, uv.y + uv.height * v0), col, cornerRadius * ppu);
+        } else if (cornerRadius > 0) {
+            // Turned: the rounded outline filled with the picture laid over the quad.
+            std::vector<ImVec2> path = turnedOutline(p, q, u0, v0, u1, v1, 0, cornerRadius * ppu);
+            if (!path.empty()) {
+                int start = dl->VtxBuffer.Size;
+                dl->PushTextureID(id);
+                dl->AddConvexPolyFilled(path.data(), int(path.size()), col);
+                mapTurnedUvs(p, q, start, uv);
+                dl->PopTextureID();
+            }
         } else {
             drawRegion(p, q, u0, v0, u1, v1, id, uv, col);
         }
@@ -351,7 +413,13 @@ void Image::paint(UiPainter& p, float alpha) const {
                     dl, start, dl->VtxBuffer.Size, ImVec2(mn.x, mn.y), ImVec2(mn.x, mx.y), col,
                     toU32ForUi({dc.r * bottomTint.r, dc.g * bottomTint.g, dc.b * bottomTint.b, dc.a}, alpha));
         } else {
-            dl->AddQuadFilled(im(p, q.at(u0, v0)), im(p, q.at(u0, v1)), im(p, q.at(u1, v1)), im(p, q.at(u1, v0)), col);
+            // Turned: the same rounded corners and tint along the panel's own sides.
+            std::vector<ImVec2> path = turnedOutline(p, q, u0, v0, u1, v1, 0, cornerRadius * ppu);
+            if (!path.empty()) dl->AddConvexPolyFilled(path.data(), int(path.size()), col);
+            if (!(bottomTint == Color::white()))
+                ImGui::ShadeVertsLinearColorGradientKeepAlpha(
+                    dl, start, dl->VtxBuffer.Size, im(p, q.at(0.5f, v1)), im(p, q.at(0.5f, v0)), col,
+                    toU32ForUi({dc.r * bottomTint.r, dc.g * bottomTint.g, dc.b * bottomTint.b, dc.a}, alpha));
         }
     }
     if (outlineWidth > 0 && !radial) {
@@ -364,7 +432,9 @@ void Image::paint(UiPainter& p, float alpha) const {
             float radius = std::min(std::max(0.0f, cornerRadius * ppu - t * 0.5f), std::min(mx.x - mn.x, mx.y - mn.y) * 0.5f);
             dl->AddRect(mn, mx, oc, radius, 0, t);
         } else {
-            dl->AddQuad(im(p, q.at(u0, v0)), im(p, q.at(u0, v1)), im(p, q.at(u1, v1)), im(p, q.at(u1, v0)), oc, t);
+            std::vector<ImVec2> path =
+                turnedOutline(p, q, u0, v0, u1, v1, t * 0.5f, std::max(0.0f, cornerRadius * ppu - t * 0.5f));
+            if (!path.empty()) dl->AddPolyline(path.data(), int(path.size()), oc, ImDrawFlags_Closed, t);
         }
     }
 }
