@@ -461,6 +461,8 @@ private:
         GameManager& state = GameManager::Instance();
         if (state.onlineEntryFeePaid > 0) PlayerModel::instance().earnCurrency(state.onlineEntryFeePaid, Enums::Currency::Money);
         state.onlineEntryFeePaid = 0;
+        // The notice takes the place of the loading screen that stood while the search ran.
+        if (GameMenuManager* menu = GameMenuManager::instance()) menu->setLoader(false);
         if (GameObject* n = notice.get()) n->setActive(true);
         shown_ = true;
         co_await waitRealSeconds(returnSeconds);
