@@ -266,9 +266,8 @@ std::string ScriptRunner::controlsQuery(const std::vector<std::string>& w, size_
                 const Shown& a = *live[i];
                 const Shown& b = *live[j];
                 if (isSelfOrBelow(a.g, b.g) || isSelfOrBelow(b.g, a.g)) continue;
-                const float ox = std::min(a.r.x + a.r.width, b.r.x + b.r.width) - std::max(a.r.x, b.r.x);
-                const float oy = std::min(a.r.y + a.r.height, b.r.y + b.r.height) - std::max(a.r.y, b.r.y);
-                if (ox > 1 && oy > 1) found.push_back(a.g->name() + "/" + b.g->name());
+                const Vec2 o = a.r.overlap(b.r);
+                if (o.x > 1 && o.y > 1) found.push_back(a.g->name() + "/" + b.g->name());
             }
     }
     if (found.empty()) return "none";

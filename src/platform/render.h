@@ -19,6 +19,7 @@
 // in input.h. World units are metres.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -81,6 +82,10 @@ struct Rect {
     Vec2 size() const { return {width, height}; }
     /// Inclusive of the minimum edges, exclusive of the maximum ones.
     bool contains(Vec2 p) const { return p.x >= x && p.y >= y && p.x < x + width && p.y < y + height; }
+    /// How far this and `o` reach into each other along x and y (zero or less where they do not).
+    Vec2 overlap(const Rect& o) const {
+        return {std::min(x + width, o.x + o.width) - std::max(x, o.x), std::min(y + height, o.y + o.height) - std::max(y, o.y)};
+    }
     bool operator==(const Rect& o) const { return min() == o.min() && size() == o.size(); }
 };
 

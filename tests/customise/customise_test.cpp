@@ -682,9 +682,8 @@ TEST_P(CustomiseLayoutTest, EveryControlOfEveryPageIsAFingersSizeOnTheScreenAndC
             for (std::size_t j = i + 1; j < shown.size(); ++j) {
                 const Rect& a = shown[i].r;
                 const Rect& b = shown[j].r;
-                const float ox = std::min(a.x + a.width, b.x + b.width) - std::max(a.x, b.x);
-                const float oy = std::min(a.y + a.height, b.y + b.height) - std::max(a.y, b.y);
-                EXPECT_FALSE(ox > 1 && oy > 1) << shown[i].name << " overlaps " << shown[j].name << " on page " << page;
+                const Vec2 o = a.overlap(b);
+                EXPECT_FALSE(o.x > 1 && o.y > 1) << shown[i].name << " overlaps " << shown[j].name << " on page " << page;
             }
     }
 }

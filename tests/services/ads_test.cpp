@@ -538,9 +538,8 @@ TEST_F(ServicesTest, TheAdCardsFitEveryScreenWithButtonsAFingerCanHit) {
             for (std::size_t j = i + 1; j < rects.size(); ++j) {
                 const Rect& a = rects[i].second;
                 const Rect& b = rects[j].second;
-                const float ox = std::min(a.x + a.width, b.x + b.width) - std::max(a.x, b.x);
-                const float oy = std::min(a.y + a.height, b.y + b.height) - std::max(a.y, b.y);
-                EXPECT_FALSE(ox > 1 && oy > 1) << rects[i].first << " overlaps " << rects[j].first;
+                const Vec2 o = a.overlap(b);
+                EXPECT_FALSE(o.x > 1 && o.y > 1) << rects[i].first << " overlaps " << rects[j].first;
             }
     };
     for (Vec2 screen : {Vec2{1280, 720}, Vec2{2340, 1080}, Vec2{2048, 1536}}) {
