@@ -113,23 +113,17 @@ public:
 /// Keeps the key hint clear of the left column of buttons (DRIFT, LIGHTS, 172 units from the
 /// left edge) and the same margin on the right: as wide as built where the screen has room,
 /// narrower, its text smaller, on a 4:3 tablet's canvas (1150 units wide).
-class FitBetweenSideButtons : public Component {
+class FitBetweenSideButtons : public look::FitToParent {
 public:
     static constexpr float kSideMargin = 190;
     float widest = 900;
     Ref<RectTransform> text;
-    void start() override { place(); }
-    void lateUpdate() override { place(); }
 
-private:
-    void place() {
-        RectTransform* rt = gameObject().getComponent<RectTransform>();
-        Transform* parent = transform().parent();
-        RectTransform* area = parent ? parent->gameObject().getComponent<RectTransform>() : nullptr;
-        if (!rt || !area) return;
-        const float w = std::max(0.0f, std::min(widest, area->width() - 2 * kSideMargin));
-        if (rt->width() == w) return;
-        rt->setSizeWithCurrentAnchors(RectTransform::Axis::Horizontal, w);
+protected:
+    void place(RectTransform& rt, const RectTransform& area) override {
+        const float w = std::max(0.0f, std::min(widest, area.width() - 2 * kSideMargin));
+        if (rt.width() == w) return;
+        rt.setSizeWithCurrentAnchors(RectTransform::Axis::Horizontal, w);
         if (RectTransform* t = text.get()) t->setSizeWithCurrentAnchors(RectTransform::Axis::Horizontal, w);
     }
 };

@@ -199,6 +199,13 @@ LoadingScreen loadingScreen(const std::string& name, const std::string& title, i
     return s;
 }
 
+void FitToParent::apply() {
+    RectTransform* rt = gameObject().getComponent<RectTransform>();
+    Transform* parent = transform().parent();
+    RectTransform* area = parent ? parent->gameObject().getComponent<RectTransform>() : nullptr;
+    if (rt && area) place(*rt, *area);
+}
+
 void PulseAlpha::awake() {
     if (!target) target = gameObject().getComponent<Graphic>();
     if (Graphic* g = target.get()) baseAlpha_ = g->color.a;

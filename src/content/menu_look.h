@@ -76,6 +76,20 @@ private:
     float baseAlpha_ = 1.0f;
 };
 
+/// Places its object against its parent's rectangle when it starts and after every frame's
+/// updates, so it follows a change of screen size; `place` says where.
+class FitToParent : public engine::Component {
+public:
+    void start() override { apply(); }
+    void lateUpdate() override { apply(); }
+
+protected:
+    virtual void place(engine::RectTransform& self, const engine::RectTransform& area) = 0;
+
+private:
+    void apply();
+};
+
 /// The scene's interface sounds (SoundEffects) on an object of their own.
 void soundEffects();
 /// Plays the button click of the scene's SoundEffects, if there is one.

@@ -35,25 +35,18 @@ namespace {
 
 /// Keeps a top-centre panel clear of the drive's top-right buttons: centred where the screen is
 /// wide enough, moved left as far as it must be where it is not (1280x720, a 4:3 tablet).
-class KeepClearOfTopRightButtons : public Component {
+class KeepClearOfTopRightButtons : public look::FitToParent {
 public:
     static constexpr float kButtonsWidth = 476;  ///< from the right edge to RESET's left edge
     static constexpr float kGap = 12;
     static constexpr float kCentreOffset = -6;
-    void lateUpdate() override { place(); }
-    void start() override { place(); }
 
-private:
-    void place() {
-        RectTransform* rt = gameObject().getComponent<RectTransform>();
-        Transform* parent = transform().parent();
-        RectTransform* area = parent ? parent->gameObject().getComponent<RectTransform>() : nullptr;
-        if (!rt || !area) return;
-        const float width = area->width();
-        const float rightmost = width / 2 - kButtonsWidth - kGap - rt->width() / 2;
+protected:
+    void place(RectTransform& rt, const RectTransform& area) override {
+        const float rightmost = area.width() / 2 - kButtonsWidth - kGap - rt.width() / 2;
         const float x = std::min(kCentreOffset, rightmost);
-        const Vec2 at = rt->anchoredPosition();
-        if (at.x != x) rt->setAnchoredPosition({x, at.y});
+        const Vec2 at = rt.anchoredPosition();
+        if (at.x != x) rt.setAnchoredPosition({x, at.y});
     }
 };
 
