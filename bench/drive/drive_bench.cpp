@@ -54,6 +54,28 @@ bool driveIn(const std::string& world) {
     return placed();
 }
 
+/// Starts a drive in the benchmark's world (its first argument: 0 the city, 1 the hills) and
+/// gives the world's name; empty, with the benchmark skipped, without a display or a drive.
+std::string startDrive(benchmark::State& state) {
+    if (!gWindow) {
+        state.SkipWithError("no display: run under xvfb-run");
+        return {};
+    }
+    const std::string world = state.range(0) == 0 ? "ModernCity" : "SanFrancisco";
+    if (!driveIn(world)) {
+        state.SkipWithError("the drive does not start");
+        return {};
+    }
+    return world;
+}
+
+/// Lets the countdown pass, then drives off (the throttle stays held).
+void driveOff() {
+    for (int i = 0; i < 240; ++i) frame();
+    Input::setKey(Key::W, true);
+    for (int i = 0; i < 60; ++i) frame();
+}
+
 /// Undoes the world's static batches (for the figures without them): the merged renderers
 /// are destroyed and the renderers they stood for are enabled again.
 void unbatch(const std::string& world) {
@@ -69,22 +91,12 @@ void unbatch(const std::string& world) {
 /// the second 1 with the world's static batches (as the game runs) or 0 without, the third a
 /// quality level (-1: the default one), to see what the picture's size and shadows cost.
 void BM_DriveFrame(benchmark::State& state) {
-    if (!gWindow) {
-        state.SkipWithError("no display: run under xvfb-run");
-        return;
-    }
-    const std::string world = state.range(0) == 0 ? "ModernCity" : "SanFrancisco";
-    if (!driveIn(world)) {
-        state.SkipWithError("the drive does not start");
-        return;
-    }
+    const std::string world = startDrive(state);
+    if (world.empty()) return;
     if (state.range(1) == 0) unbatch(world);
     const int quality = QualitySettings::qualityLevel();
     if (state.range(2) >= 0) QualitySettings::setQualityLevel(static_cast<int>(state.range(2)));
-    // Let the countdown pass, then drive off.
-    for (int i = 0; i < 240; ++i) frame();
-    Input::setKey(Key::W, true);
-    for (int i = 0; i < 60; ++i) frame();
+    driveOff();
     for (auto _ : state) {
         frame();
         detail::finishGpu();
@@ -108,20 +120,11 @@ BENCHMARK(BM_DriveFrame)
 /// frame). Arguments: the world (0 the city) and the quality level (-1 the default one).
 /// Counters: milliseconds a frame of each pass.
 void BM_DrivePasses(benchmark::State& state) {
-    if (!gWindow) {
-        state.SkipWithError("no display: run under xvfb-run");
-        return;
-    }
-    const std::string world = state.range(0) == 0 ? "ModernCity" : "SanFrancisco";
-    if (!driveIn(world)) {
-        state.SkipWithError("the drive does not start");
-        return;
-    }
+    const std::string world = startDrive(state);
+    if (world.empty()) return;
     const int quality = QualitySettings::qualityLevel();
     if (state.range(1) >= 0) QualitySettings::setQualityLevel(static_cast<int>(state.range(1)));
-    for (int i = 0; i < 240; ++i) frame();
-    Input::setKey(Key::W, true);
-    for (int i = 0; i < 60; ++i) frame();
+    driveOff();
     gl::Renderer& renderer = detail::windowRenderer();
     renderer.setPassTiming(true);
     gl::FrameStats::PassTimes sum;
